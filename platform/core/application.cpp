@@ -1,0 +1,71 @@
+#include "platform/core/application.h"
+
+#include <cstdio>
+
+#include "platform/core/errors.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/window.h"
+
+namespace platform {
+
+namespace {
+Application* g_app = nullptr;
+Desktop* g_desktop = nullptr;
+ResourceFork* g_resources = nullptr;
+bool g_trace = false;
+TraceSink g_sink = nullptr;
+
+void writeLine(const std::string& line) {
+  if (g_sink != nullptr) {
+    g_sink(line);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+}  // namespace
+
+Application::Application() { g_app = this; }
+Application::~Application() {
+  if (g_app == this) g_app = nullptr;
+}
+
+ResourceFork* Application::ResourceForkPtr() const { return g_resources; }
+
+int Application::run() {
+  dispatchEvent([this] { Open(); });
+  loop().run();
+  // The loop has stopped: close the windows, newest first, then the application.
+  auto windows = Window::all();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->raiseClose();
+  try {
+    Close();
+  } catch (...) {
+    reportUnhandled(std::current_exception());
+  }
+  return loop().exitCode();
+}
+
+Application* currentApplication() { return g_app; }
+
+void setDesktop(Desktop* d) { g_desktop = d; }
+Desktop& desktop() { return deref(g_desktop, "no desktop"); }
+void setResourceFork(ResourceFork* r) { g_resources = r; }
+ResourceFork* resourceFork() { return g_resources; }
+
+ScreenSize Screen(int index) { return desktop().screen(index); }
+void MsgBox(const std::string& text) { desktop().msgBox(text); }
+void Quit(int code) { loop().requestQuit(code); }
+void UpdateSystemActivity(int kind) {
+  (void)kind;
+  if (g_desktop != nullptr) g_desktop->reportUserActivity();
+}
+
+void DebugMessageEnable(bool on) { g_trace = on; }
+bool DebugMessageEnabled() { return g_trace; }
+void DebugMessage(const std::string& message) {
+  if (g_trace) writeLine(message);
+}
+void CFShow(const std::string& description) { writeLine(description); }
+void setTraceSink(TraceSink sink) { g_sink = sink; }
+
+}  // namespace platform

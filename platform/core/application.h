@@ -1,0 +1,82 @@
+// The application object, the desktop services it reaches, and Quit.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Picture;
+class MouseCursor;
+
+struct ScreenSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+// What the program asks of the desktop. The GTK backend implements it on
+// screen; tests use a recording fake.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  virtual ScreenSize screen(int index) = 0;
+  virtual void msgBox(const std::string& text) = 0;
+  // Tells the desktop the user is active (screen saver, idle dimming).
+  virtual void reportUserActivity() = 0;
+};
+
+// The application's resources, reached by type and id; each answer is empty
+// or null when the resource is missing.
+class ResourceFork {
+ public:
+  virtual ~ResourceFork() = default;
+  virtual std::string GetResource(const std::string& type, int id) = 0;
+  virtual std::shared_ptr<Picture> GetPicture(int id) = 0;
+  virtual std::shared_ptr<MouseCursor> getCursor(int id) = 0;
+};
+
+class Application {
+ public:
+  Application();
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  virtual void Open() {}
+  virtual void Close() {}
+
+  // The application's resource fork; null when it has none.
+  ResourceFork* ResourceForkPtr() const;
+
+  // Raises Open, runs the event loop until quit, then closes every window
+  // and raises the application's Close. Returns the exit code.
+  int run();
+};
+
+// The registered application object (null before one exists).
+Application* currentApplication();
+
+// Installed by the program (real backends) or by a test (fakes).
+void setDesktop(Desktop* d);
+Desktop& desktop();
+void setResourceFork(ResourceFork* r);
+ResourceFork* resourceFork();
+
+ScreenSize Screen(int index);
+void MsgBox(const std::string& text);
+// A request: the handler that asks runs to its end, then the loop stops.
+void Quit(int code = 0);
+// Reports user activity once; kind 1 is user activity. Never fails.
+void UpdateSystemActivity(int kind);
+
+// The debug trace: one line on standard error per message while switched on.
+void DebugMessageEnable(bool on);
+bool DebugMessageEnabled();
+void DebugMessage(const std::string& message);
+// Writes one readable line that describes an object.
+void CFShow(const std::string& description);
+// Tests may read what the trace and the dumps wrote.
+using TraceSink = void (*)(const std::string& line);
+void setTraceSink(TraceSink sink);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/core/errors.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+UnhandledHook g_hook = nullptr;
+int g_count = 0;
+}  // namespace
+
+void reportUnhandled(std::exception_ptr e) noexcept {
+  std::string what = "unknown exception";
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    what = ex.what();
+  } catch (...) {
+  }
+  ++g_count;
+  std::fprintf(stderr, "morvane: unhandled exception: %s\n", what.c_str());
+  std::fflush(stderr);
+  if (g_hook != nullptr) g_hook(what);
+}
+
+void setUnhandledHook(UnhandledHook hook) noexcept { g_hook = hook; }
+int unhandledCount() noexcept { return g_count; }
+
+}  // namespace platform

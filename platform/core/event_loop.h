@@ -1,0 +1,69 @@
+// The one-thread event loop behind every timer, socket, mouse and web event.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+class EventLoop {
+ public:
+  using Callback = std::function<void()>;
+  using Handle = std::uint64_t;  // 0 is never a valid handle
+
+  virtual ~EventLoop() = default;
+
+  // Runs cb once, delayMs milliseconds from now, through dispatch().
+  virtual Handle schedule(std::int64_t delayMs, Callback cb) = 0;
+  // Cancels a scheduled callback, also one that is already due.
+  virtual void cancel(Handle h) = 0;
+  // Milliseconds on this loop's clock.
+  virtual std::int64_t nowMs() const = 0;
+  // Runs until quit is requested; returns at once when it already was.
+  virtual void run() = 0;
+
+  // Quit is a request: the handler that asks runs to its end, and no further
+  // event is dispatched.
+  void requestQuit(int code = 0);
+  bool quitRequested() const { return quitRequested_; }
+  int exitCode() const { return exitCode_; }
+
+  // Runs one event handler: skipped once quit has been requested; an
+  // exception is handed to reportUnhandled and never leaves this call.
+  void dispatch(const Callback& cb) noexcept;
+
+ protected:
+  virtual void wake() {}  // a real loop leaves run() here
+
+ private:
+  bool quitRequested_ = false;
+  int exitCode_ = 0;
+};
+
+// The loop in use; set once by the program or by a test.
+EventLoop& loop();
+void setLoop(EventLoop* l);
+bool hasLoop();
+
+// Runs an event handler on the current loop (see EventLoop::dispatch).
+void dispatchEvent(const EventLoop::Callback& cb) noexcept;
+
+// The GLib main loop (the default main context).
+class GLibEventLoop final : public EventLoop {
+ public:
+  GLibEventLoop();
+  ~GLibEventLoop() override;
+  Handle schedule(std::int64_t delayMs, Callback cb) override;
+  void cancel(Handle h) override;
+  std::int64_t nowMs() const override;
+  void run() override;
+
+ protected:
+  void wake() override;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/net/http_socket.h"
+
+#include <glib.h>
+
+#include "platform/core/application.h"
+#include "platform/core/errors.h"
+#include "platform/core/event_loop.h"
+
+namespace platform {
+
+namespace {
+HttpEngine* g_engine = nullptr;
+}
+
+void setHttpEngine(HttpEngine* e) { g_engine = e; }
+HttpEngine& httpEngine() { return deref(g_engine, "no HTTP engine"); }
+
+std::string InternetHeaders::Value(const std::string& name) const {
+  for (const auto& [k, v] : fields_)
+    if (g_ascii_strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+  return {};
+}
+
+HTTPSocket::HTTPSocket(std::string name) : Control(std::move(name)) {
+  headers_ = {{"Accept", "*/*"}, {"Accept-Language", "en"}};
+}
+
+HTTPSocket::~HTTPSocket() {
+  if (transport_) transport_->cancel();
+}
+
+void HTTPSocket::SetRequestHeader(const std::string& name, const std::string& value) {
+  for (auto& [k, v] : headers_) {
+    if (g_ascii_strcasecmp(k.c_str(), name.c_str()) == 0) {
+      v = value;
+      return;
+    }
+  }
+  headers_.emplace_back(name, value);
+}
+
+void HTTPSocket::abandon() {
+  if (!running_) return;
+  running_ = false;
+  if (transport_) transport_->cancel();
+  // A request that ends without its completion leaves no partial file behind.
+  if (file_) file_->Delete();
+  file_.reset();
+}
+
+void HTTPSocket::Get(const std::string& address, const FolderItemPtr& file) {
+  abandon();
+  if (!transport_) transport_ = httpEngine().makeTransport(*this);
+  url_ = address;
+  file_ = file;
+  running_ = true;
+  lastWhole_ = true;
+  if (!file) {
+    transferFailed("no target file");
+    return;
+  }
+  transport_->start(address, file->path(), headers_);
+}
+
+void HTTPSocket::Disconnect() { abandon(); }
+
+void HTTPSocket::transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) {
+  if (!running_) return;
+  if (ReceiveProgress) ReceiveProgress(*this, received, total, piece);
+}
+
+void HTTPSocket::transferComplete(int status, const InternetHeaders& headers, bool whole) {
+  if (!running_) return;
+  running_ = false;
+  lastWhole_ = whole;
+  FolderItemPtr file = std::move(file_);
+  std::string url = url_;
+  if (DownloadComplete) DownloadComplete(*this, url, status, headers, file);
+}
+
+void HTTPSocket::transferFailed(const std::string& reason) {
+  if (!running_) return;
+  running_ = false;
+  DebugMessage("HTTPSocket " + Name() + ": " + url_ + ": " + reason);
+  if (file_) file_->Delete();
+  file_.reset();
+}
+
+}  // namespace platform

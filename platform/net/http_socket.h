@@ -1,0 +1,106 @@
+// The HTTP client socket: Get(address, file) streams a response body to a
+// file and raises ReceiveProgress per piece and DownloadComplete once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/control.h"
+#include "platform/files/folder_item.h"
+
+namespace platform {
+
+// Response headers, in the order received.
+class InternetHeaders {
+ public:
+  void add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+  // The value of the first header of that name (letter case ignored); empty when absent.
+  std::string Value(const std::string& name) const;
+  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+// One transfer engine per socket; the real one is libsoup, tests script one.
+class HttpTransport {
+ public:
+  struct Listener {
+    virtual ~Listener() = default;
+    virtual void transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) = 0;
+    // The connection ended; whole tells whether the body arrived completely.
+    virtual void transferComplete(int status, const InternetHeaders& headers, bool whole) = 0;
+    // The request ended without a completion (no connection, file not created).
+    virtual void transferFailed(const std::string& reason) = 0;
+  };
+  virtual ~HttpTransport() = default;
+  // Starts a GET; the file at path is created or emptied before any byte
+  // arrives. A running request is abandoned first, with no further event.
+  virtual void start(const std::string& url, const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& requestHeaders) = 0;
+  // Abandons the running request, if any, with no further event.
+  virtual void cancel() = 0;
+};
+
+class HttpEngine {
+ public:
+  virtual ~HttpEngine() = default;
+  virtual std::unique_ptr<HttpTransport> makeTransport(HttpTransport::Listener& listener) = 0;
+};
+void setHttpEngine(HttpEngine* e);
+HttpEngine& httpEngine();
+
+class HTTPSocket : public Control, private HttpTransport::Listener {
+ public:
+  // Default headers "Accept: */*" and "Accept-Language: en"; port 80.
+  explicit HTTPSocket(std::string name);
+  ~HTTPSocket() override;
+
+  // Starts a GET of address into file and returns at once. A request that is
+  // still running is abandoned. A request that ends without DownloadComplete
+  // (abandoned, disconnected, no connection) leaves no target file behind.
+  void Get(const std::string& address, const FolderItemPtr& file);
+  // Closes the running request: no further event comes for it.
+  void Disconnect();
+  bool busy() const { return running_; }
+
+  void SetRequestHeader(const std::string& name, const std::string& value);
+  int Port() const { return port_; }
+  void setPort(int p) { port_ = p; }
+  const std::string& Address() const { return address_; }
+  void setAddress(std::string a) { address_ = std::move(a); }
+  bool Yield() const { return yield_; }
+  void setYield(bool y) { yield_ = y; }
+
+  // Whether the body of the request being completed arrived whole (all
+  // announced bytes, or the end of a chunked body). Valid in DownloadComplete.
+  bool BodyWhole() const { return lastWhole_; }
+
+  std::function<void(HTTPSocket& sender, const std::string& url, int status, const InternetHeaders& headers,
+                     const FolderItemPtr& file)>
+      DownloadComplete;
+  std::function<void(HTTPSocket& sender, std::int64_t received, std::int64_t total, const std::string& piece)>
+      ReceiveProgress;
+
+ private:
+  void transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) override;
+  void transferComplete(int status, const InternetHeaders& headers, bool whole) override;
+  void transferFailed(const std::string& reason) override;
+  void abandon();
+
+  std::unique_ptr<HttpTransport> transport_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::string url_;
+  FolderItemPtr file_;
+  bool running_ = false;
+  bool lastWhole_ = true;
+  int port_ = 80;
+  std::string address_;
+  bool yield_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// An event loop on simulated time for tests: advance(ms) fires every due
+// callback in deadline order, equal deadlines in arming order; nothing sleeps.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "platform/core/event_loop.h"
+
+namespace platform::testing {
+
+class VirtualClock final : public EventLoop {
+ public:
+  Handle schedule(std::int64_t delayMs, Callback cb) override;
+  void cancel(Handle h) override;
+  std::int64_t nowMs() const override { return now_; }
+  // Runs what is due now (as a real loop would between events).
+  void run() override { advance(0); }
+
+  // Moves the clock forward by ms, firing what falls due on the way. Stops
+  // early once quit has been requested.
+  void advance(std::int64_t ms);
+  std::size_t pendingCount() const { return queue_.size(); }
+  // Milliseconds until the next callback is due, or -1 when none is pending.
+  std::int64_t nextDueIn() const;
+
+ private:
+  std::int64_t now_ = 0;
+  Handle next_ = 1;
+  // (deadline, arming order) -> callback
+  std::map<std::pair<std::int64_t, Handle>, Callback> queue_;
+  std::map<Handle, std::int64_t> deadlines_;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/application.h"
+#include "platform/core/errors.h"
+#include "platform/core/timer.h"
+#include "platform/testing/virtual_clock.h"
+
+using platform::Timer;
+using platform::testing::VirtualClock;
+
+namespace {
+
+struct TimerTest : ::testing::Test {
+  VirtualClock clock;
+  std::vector<std::string> fired;
+  void SetUp() override { platform::setLoop(&clock); }
+  void TearDown() override { platform::setLoop(nullptr); }
+  std::unique_ptr<Timer> make(const char* name, int period) {
+    auto t = std::make_unique<Timer>(name);
+    t->setPeriod(period);
+    t->Action = [this](Timer& s) { fired.push_back(s.Name() + "@" + std::to_string(clock.nowMs())); };
+    return t;
+  }
+};
+
+TEST_F(TimerTest, ContractTable) {
+  struct Case {
+    const char* what;
+    std::function<void(Timer&)> setup;
+    std::int64_t run;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {"single shot fires once", [](Timer& t) { t.setMode(1); }, 500, {"t@100"}},
+      {"repeating fires every period", [](Timer& t) { t.setMode(2); }, 350, {"t@100", "t@200", "t@300"}},
+      {"mode 0 cancels a pending action", [](Timer& t) { t.setMode(1); t.setMode(0); }, 500, {}},
+      {"period set between mode 0 and mode 2 starts a full period",
+       [](Timer& t) { t.setMode(2); t.setMode(0); t.setPeriod(250); t.setMode(2); }, 600, {"t@250", "t@500"}},
+  };
+  for (const auto& c : cases) {
+    fired.clear();
+    auto t = make("t", 100);
+    const std::int64_t start = clock.nowMs();
+    c.setup(*t);
+    clock.advance(c.run);
+    std::vector<std::string> rel;
+    for (auto& f : fired) {
+      auto at = std::stoll(f.substr(f.find('@') + 1)) - start;
+      rel.push_back(f.substr(0, f.find('@') + 1) + std::to_string(at));
+    }
+    EXPECT_EQ(rel, c.expected) << c.what;
+    t->setMode(0);
+  }
+}
+
+TEST_F(TimerTest, RearmFromOwnActionStartsAFullPeriod) {
+  auto t = make("t", 10);
+  int n = 0;
+  t->Action = [&](Timer& s) {
+    fired.push_back(std::to_string(clock.nowMs()));
+    if (++n < 3) s.setMode(1);
+  };
+  t->setMode(1);
+  clock.advance(100);
+  EXPECT_EQ(fired, (std::vector<std::string>{"10", "20", "30"}));
+}
+
+TEST_F(TimerTest, EqualDeadlinesFireInArmingOrder) {
+  auto b = make("b", 100);
+  auto a = make("a", 100);
+  b->setMode(1);
+  a->setMode(1);
+  clock.advance(100);
+  EXPECT_EQ(fired, (std::vector<std::string>{"b@100", "a@100"}));
+}
+
+TEST_F(TimerTest, CancelOfADueActionFromAnEarlierOne) {
+  auto a = make("a", 100);
+  auto b = make("b", 100);
+  a->Action = [&](Timer&) { b->setMode(0); fired.push_back("a"); };
+  a->setMode(1);
+  b->setMode(1);
+  clock.advance(100);
+  EXPECT_EQ(fired, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(TimerTest, QuitStopsBeforeTheNextDispatch) {
+  auto a = make("a", 100);
+  auto b = make("b", 100);
+  a->Action = [&](Timer&) { platform::Quit(); fired.push_back("a-end"); };
+  a->setMode(1);
+  b->setMode(1);
+  clock.advance(1000);
+  EXPECT_EQ(fired, (std::vector<std::string>{"a-end"}));
+}
+
+TEST_F(TimerTest, ExceptionInActionIsReportedAndTheLoopGoesOn) {
+  auto a = make("a", 100);
+  a->Action = [&](Timer&) { throw std::runtime_error("boom"); };
+  auto b = make("b", 150);
+  a->setMode(2);
+  b->setMode(1);
+  int before = platform::unhandledCount();
+  clock.advance(250);
+  EXPECT_EQ(platform::unhandledCount() - before, 2);
+  EXPECT_EQ(fired, (std::vector<std::string>{"b@150"}));
+}
+
+}  // namespace
