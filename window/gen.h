@@ -1,0 +1,113 @@
+// The news window: the program's only window, with its 43 controls, the state
+// it keeps in hidden labels, and the handlers of every control event.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/timer.h"
+#include "platform/core/window.h"
+#include "platform/files/folder_item.h"
+#include "platform/net/http_socket.h"
+#include "platform/web/web_host.h"
+#include "platform/web/web_view.h"
+
+class CustomProgress;
+
+namespace morvane {
+
+class Policy1;
+class Policy2;
+class Event1;
+class Event2;
+
+class gen : public platform::Window {
+ public:
+  // Applies the initial settings and creates the controls; the Open event is
+  // raised by whoever creates the window (the accessor).
+  gen();
+  ~gen() override;
+
+  // Properties.
+  platform::WebViewPtr w1;  // main view, in control web
+  platform::WebViewPtr w2;  // menu view, in control menu
+  std::shared_ptr<Policy1> wpd1;
+  std::shared_ptr<Policy2> wpd2;
+  std::shared_ptr<Event1> wui1;
+  std::shared_ptr<Event2> wui2;
+  std::int32_t tmp = 0;  // entries of the current item's list processed so far
+
+  // Window events.
+  void Open() override;
+  void Close() override;
+  void Activate() override;
+  void Paint(platform::Graphics* g) override;
+  bool KeyDown(const std::string& key) override;
+  void MouseMove(int x, int y) override;
+  void AddMenuHandlers(gen& w);
+
+  // Navigation of the two views.
+  void Navigate1(const std::string& url);
+  void NavigateFile(const platform::FolderItemPtr& f);
+  void Navigate2(const std::string& url);
+
+  // Control event handlers, in the order of their bindings.
+  void web_MouseMove(platform::RectControl& sender, int x, int y);
+  bool web_MouseClicked(platform::WebHost& sender, int x, int y, int modifiers);
+  void menu_MouseMove(platform::RectControl& sender, int x, int y);
+  void menu_MouseExit(platform::RectControl& sender);
+  void T1_Action(platform::Timer& sender);
+  void T2_Action(platform::Timer& sender);
+  void T11_Action(platform::Timer& sender);
+  void T22_Action(platform::Timer& sender);
+  void debut_Action(platform::Timer& sender);
+  void men1_MouseMove(platform::RectControl& sender, int x, int y);
+  void men1_MouseEnter(platform::RectControl& sender);
+  void skip1_MouseEnter(platform::RectControl& sender);
+  void skip2_MouseExit(platform::RectControl& sender);
+  bool skip2_MouseDown(platform::RectControl& sender, int x, int y);
+  void fer2_MouseExit(platform::RectControl& sender);
+  bool fer2_MouseDown(platform::RectControl& sender, int x, int y);
+  void fer1_MouseEnter(platform::RectControl& sender);
+  void tsk_Action(platform::Timer& sender);
+  void tst_Action(platform::Timer& sender);
+  bool men2_MouseDown(platform::RectControl& sender, int x, int y);
+  void men2_MouseExit(platform::RectControl& sender);
+  void trans_Action(platform::Timer& sender);
+  void L1_DoubleClick(platform::Listbox& sender);
+  void mySocket_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
+                                 const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
+  void index_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
+                              const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
+  void charge_ReceiveProgress(platform::HTTPSocket& sender, std::int64_t received, std::int64_t total,
+                              const std::string& piece);
+  void charge_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
+                               const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
+  void Turl_Action(platform::Timer& sender);
+  void Tcharge_Action(platform::Timer& sender);
+  void Tstop_Action(platform::Timer& sender);
+  void Tfin_Action(platform::Timer& sender);
+  void Tok_Action(platform::Timer& sender);
+  void Ttitre_Action(platform::Timer& sender);
+  void Tpart_Action(platform::Timer& sender);
+  void Tvisu1_Action(platform::Timer& sender);
+  void Tvisu2_Action(platform::Timer& sender);
+  void Ttime_Action(platform::Timer& sender);
+  void Tsleep_Action(platform::Timer& sender);
+
+  // Controls by name, of their kind; a missing name raises the nil-object exception.
+  platform::Timer& timer(const std::string& name) const { return control<platform::Timer>(name); }
+  platform::StaticText& label(const std::string& name) const { return control<platform::StaticText>(name); }
+  platform::Canvas& canvas(const std::string& name) const { return control<platform::Canvas>(name); }
+  platform::WebHost& webHost(const std::string& name) const { return control<platform::WebHost>(name); }
+  platform::HTTPSocket& socket(const std::string& name) const { return control<platform::HTTPSocket>(name); }
+  platform::Listbox& list(const std::string& name) const { return control<platform::Listbox>(name); }
+  CustomProgress& bar(const std::string& name) const;
+
+ private:
+  void Layout();
+  void CreateControls0();
+};
+
+}  // namespace morvane
