@@ -108,6 +108,12 @@ class gen : public platform::Window {
  private:
   void Layout();
   void CreateControls0();
+
+  // Item download: counts the current entry as done and arms the next step.
+  void advanceEntry();
+  // An entry of the item in the queue could not be stored; reset when a list
+  // is loaded into the queue.
+  bool entryFailed_ = false;
 };
 
 }  // namespace morvane
