@@ -34,7 +34,14 @@ gen::gen() {
   CreateControls0();
 }
 
-gen::~gen() = default;
+// The delegates may outlive the window (the engine can still hold them): they
+// must never reach a destroyed window.
+gen::~gen() {
+  if (wpd1) wpd1->w1 = nullptr;
+  if (wui1) wui1->w1 = nullptr;
+  if (wpd2) wpd2->w2 = nullptr;
+  if (wui2) wui2->w2 = nullptr;
+}
 
 void gen::Layout() {
   setWidth(699);
