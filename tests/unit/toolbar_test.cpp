@@ -1,0 +1,267 @@
+// The toolbar's image buttons in simulated time: rollovers, the blink of the
+// skip button, the two toolbar states and the skip itself.
+#include <fstream>
+
+#include "platform/core/text.h"
+#include "tests/unit/window_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+bool shown(gen& w, const char* name) {
+  const auto& c = w.canvas(name);
+  return c.Visible() && c.Top() == 2;
+}
+bool hidden(gen& w, const char* name) {
+  const auto& c = w.canvas(name);
+  return !c.Visible() && c.Top() == -50;
+}
+
+class Toolbar : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    start();
+  }
+  // Starts the toolbar's downloading state, as the download does.
+  void downloadStarts() {
+    w().timer("Tvisu2").setMode(1);
+    clock.advance(100);
+  }
+  // Skip images shown, as a string: "1", "3", "12"...
+  std::string skipShown() {
+    std::string s;
+    for (const char* n : {"skip1", "skip2", "skip3"}) {
+      if (w().canvas(n).Visible()) s += n[4];
+    }
+    return s;
+  }
+};
+
+// --- Rollovers ---------------------------------------------------------------
+
+struct Rollover {
+  const char* what;
+  void (*before)(gen&);  // brings the buttons into the case's starting state
+  void (*act)(gen&);
+  std::vector<const char*> shownAfter;
+  std::vector<const char*> hiddenAfter;
+};
+
+void nothing(gen&) {}
+void closeHover(gen& w) { w.canvas("fer1").raiseMouseEnter(); }
+void menuHover(gen& w) { w.canvas("men1").raiseMouseEnter(); }
+void skipHover(gen& w) { w.canvas("skip1").raiseMouseEnter(); }
+
+const Rollover kRollovers[] = {
+    {"entering the close button", nothing, closeHover, {"fer2"}, {"fer1"}},
+    {"leaving the close button", closeHover, [](gen& w) { w.canvas("fer2").raiseMouseExit(); }, {"fer1"}, {"fer2"}},
+    {"entering the menu button", nothing, menuHover, {"men2"}, {"men1"}},
+    {"leaving the menu button", menuHover, [](gen& w) { w.canvas("men2").raiseMouseExit(); }, {"men1"}, {"men2"}},
+    {"moving over the main view, close hover up", closeHover,
+     [](gen& w) { w.webHost("web").raiseMouseMove(10, 10); }, {"fer1"}, {"fer2"}},
+    {"moving over the main view, close normal up", nothing,
+     [](gen& w) { w.webHost("web").raiseMouseMove(10, 10); }, {"fer1", "men1", "skip1"}, {"fer2", "men2"}},
+    {"moving over the menu button, close hover up", closeHover,
+     [](gen& w) { w.canvas("men1").raiseMouseMove(1, 1); }, {"fer1", "men1"}, {"fer2", "men2"}},
+    {"moving over the menu button, close normal up", nothing,
+     [](gen& w) { w.canvas("men1").raiseMouseMove(1, 1); }, {"fer1", "men1"}, {"fer2", "men2"}},
+    {"entering the skip button", nothing, skipHover, {"skip2"}, {"skip1", "skip3"}},
+    {"leaving the skip button", skipHover, [](gen& w) { w.canvas("skip2").raiseMouseExit(); }, {"skip1"},
+     {"skip2", "skip3"}},
+};
+
+TEST_F(Toolbar, RolloverTable) {
+  for (const Rollover& r : kRollovers) {
+    SCOPED_TRACE(r.what);
+    implicit::resetGen();
+    gen& g = start();
+    r.before(g);
+    r.act(g);
+    for (const char* n : r.shownAfter) EXPECT_TRUE(shown(g, n)) << n << " shown";
+    for (const char* n : r.hiddenAfter) EXPECT_TRUE(hidden(g, n)) << n << " hidden";
+  }
+}
+
+TEST_F(Toolbar, LeavingTheSkipHoverImageWhenItIsNotUpChangesNothing) {
+  gen& g = w();
+  g.canvas("skip2").raiseMouseExit();
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip2"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+}
+
+// --- Blink and toolbar states ---------------------------------------------------
+
+TEST_F(Toolbar, DownloadingStateShowsBarsAndBlinksForTwoPointEightSeconds) {
+  gen& g = w();
+  downloadStarts();  // t = 100: tsk every 400 ms, tst once at 2900
+  EXPECT_EQ(g.label("titre").Left(), 90);
+  EXPECT_TRUE(g.bar("P1").Visible());
+  EXPECT_TRUE(g.bar("P11").Visible());
+  EXPECT_TRUE(g.label("load").Visible());
+  EXPECT_TRUE(shown(g, "skip1"));
+
+  // Steps at 500, 900, ..., 2500: the images alternate.
+  std::string seen;
+  for (int step = 1; step <= 6; ++step) {
+    clock.advance(400);
+    seen += skipShown() + " ";
+  }
+  EXPECT_EQ(seen, "3 1 3 1 3 1 ");
+  // 2900: tsk and tst fall due together (tsk armed first, so it fires first).
+  clock.advance(400);
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+  EXPECT_FALSE(armed("tsk"));
+  EXPECT_FALSE(armed("tst"));
+  clock.advance(2000);
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+}
+
+TEST_F(Toolbar, BlinkEndsOnTheNormalImageWhenTheEndFiresBeforeTheLastStep) {
+  gen& g = w();
+  // The downloading state's steps, with the end armed before the steps so
+  // that it fires first when both fall due at 2800 ms.
+  g.timer("tst").setMode(1);
+  g.timer("tsk").setMode(2);
+  for (int step = 1; step <= 6; ++step) clock.advance(400);
+  EXPECT_EQ(skipShown(), "1");
+  clock.advance(400);
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+  EXPECT_FALSE(armed("tsk"));
+  clock.advance(2000);
+  EXPECT_TRUE(shown(g, "skip1"));
+}
+
+TEST_F(Toolbar, BlinkEndWhileTheAlternateImageIsUpRestoresTheNormalImage) {
+  gen& g = w();
+  downloadStarts();
+  clock.advance(400);  // alternate image up
+  ASSERT_TRUE(shown(g, "skip3"));
+  g.timer("tst").setMode(0);
+  g.tst_Action(g.timer("tst"));
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+  EXPECT_FALSE(armed("tsk"));
+}
+
+TEST_F(Toolbar, HoveringDuringTheBlinkStopsItForGood) {
+  gen& g = w();
+  downloadStarts();
+  clock.advance(400);  // alternate image up
+  ASSERT_TRUE(shown(g, "skip3"));
+  g.canvas("skip1").raiseMouseEnter();
+  EXPECT_TRUE(shown(g, "skip2"));
+  EXPECT_TRUE(hidden(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+  EXPECT_FALSE(armed("tsk"));
+  EXPECT_FALSE(armed("tst"));
+
+  g.canvas("skip2").raiseMouseExit();
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(hidden(g, "skip2"));
+  for (int i = 0; i < 20; ++i) {
+    clock.advance(200);
+    ASSERT_EQ(skipShown(), "1") << "at step " << i;
+  }
+}
+
+TEST_F(Toolbar, DownloadStartWhileTheHoverImageIsUpShowsBothImages) {
+  gen& g = w();
+  g.canvas("skip1").raiseMouseEnter();
+  ASSERT_TRUE(shown(g, "skip2"));
+  downloadStarts();
+  EXPECT_TRUE(shown(g, "skip1"));
+  EXPECT_TRUE(shown(g, "skip2"));
+  EXPECT_TRUE(hidden(g, "skip3"));
+  EXPECT_EQ(g.canvas("skip1").Left(), g.canvas("skip2").Left());
+  clock.advance(400);
+  EXPECT_TRUE(hidden(g, "skip1"));
+  EXPECT_TRUE(shown(g, "skip3"));
+  EXPECT_TRUE(shown(g, "skip2"));
+}
+
+TEST_F(Toolbar, StateWithoutDownloadClearsTheToolbar) {
+  gen& g = w();
+  downloadStarts();
+  clock.advance(400);
+  g.label("load").setText("42%");
+  g.label("titre").setText("Some caption");
+  g.canvas("skip1").raiseMouseEnter();  // hover image up too
+  g.timer("Tvisu2").setMode(1);         // blink restarted
+  clock.advance(100);
+  g.timer("Tvisu1").setMode(1);
+  clock.advance(100);
+  EXPECT_EQ(g.label("load").Text(), "");
+  EXPECT_EQ(g.label("titre").Text(), "");
+  for (const char* n : {"skip1", "skip2", "skip3"}) EXPECT_TRUE(hidden(g, n)) << n;
+  EXPECT_FALSE(g.label("load").Visible());
+  EXPECT_FALSE(g.bar("P1").Visible());
+  EXPECT_FALSE(g.bar("P11").Visible());
+  EXPECT_EQ(g.label("titre").Left(), 5);
+  EXPECT_FALSE(armed("tsk"));
+  EXPECT_FALSE(armed("tst"));
+  clock.advance(3000);
+  EXPECT_EQ(skipShown(), "");
+}
+
+// --- The skip ----------------------------------------------------------------------
+
+struct SkipCase {
+  const char* what;
+  std::string www;
+  bool marker;
+  std::string url;
+  std::string expectedLoad;  // empty: the local index file
+  bool cancels;
+};
+
+TEST_F(Toolbar, SkipTable) {
+  const std::string base = contentBase();
+  const std::string item = listAddressPrefix() + "item_2.txt";
+  const SkipCase cases[] = {
+      {"complete item: the local copy", item, true, base + "item_2/load.html", "", false},
+      {"incomplete item: the page on the server", item, false, base + "item_2/load.html", base + "item_2/", true},
+      {"address without load.html: loaded unchanged", item, false, base + "item_2/info.html",
+       base + "item_2/info.html", true},
+      {"only the first load.html goes", item, false, base + "load.html/load.html", base + "/load.html", true},
+      {"invalid item counts as not complete", "www", false, base + "x/load.html", base + "x/", true},
+      {"item outside the list prefix", "http://elsewhere/preload_morvane/item_2.txt", false,
+       "http://elsewhere/a.html", "http://elsewhere/a.html", true},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    implicit::resetGen();
+    gen& g = start();
+    const int unhandled = platform::unhandledCount();
+    const ItemNames names = itemNames(item);
+    std::filesystem::remove(completionMarker(names)->path());
+    if (c.marker) std::ofstream(completionMarker(names)->path()) << "";
+    g.label("www").setText(c.www);
+    g.label("url").setText(c.url);
+    auto& frame = static_cast<platform::testing::ScriptedWebView&>(*g.w1).frame();
+    const std::size_t loadsBefore = frame.loads.size();
+
+    EXPECT_FALSE(g.canvas("skip2").raiseMouseDown(3, 3));
+
+    EXPECT_EQ(platform::unhandledCount(), unhandled);
+    ASSERT_EQ(frame.loads.size(), loadsBefore + 1);
+    const std::string expected =
+        c.expectedLoad.empty() ? platform::NewURLFromFile(localIndexFile(names))->Str() : c.expectedLoad;
+    EXPECT_EQ(frame.lastLoad(), expected);
+    EXPECT_EQ(g.timer("Tstop").armed(), c.cancels);
+    EXPECT_TRUE(g.timer("Tvisu1").armed());
+    // Taking the names creates nothing.
+    EXPECT_FALSE(std::filesystem::exists(dataPath() + "/document_actu/item_2"));
+    EXPECT_EQ(std::filesystem::exists(completionMarker(names)->path()), c.marker);
+
+    clock.advance(100);  // the toolbar without a download
+    for (const char* n : {"skip1", "skip2", "skip3"}) EXPECT_TRUE(hidden(g, n)) << n;
+  }
+}
+
+}  // namespace
+}  // namespace morvane::testing
