@@ -1,3 +1,6 @@
+#include <tuple>
+#include <vector>
+
 #include "tests/unit/window_fixture.h"
 
 namespace morvane::testing {
@@ -24,6 +27,123 @@ TEST_F(WindowStart, GeometryOnA1024x768Screen) {
   EXPECT_EQ(webc.Height(), 0);
   EXPECT_TRUE(std::filesystem::is_directory(dataPath() + "/image_actu"));
   EXPECT_TRUE(std::filesystem::is_directory(dataPath() + "/document_actu"));
+}
+
+// Records which controls report a change, in order.
+class ChangeLog final : public platform::WindowObserver {
+ public:
+  std::vector<std::string> names;
+  void windowChanged() override {}
+  void controlChanged(platform::Control& c) override { names.push_back(c.Name()); }
+  void controlAdded(platform::Control&) override {}
+};
+
+TEST_F(WindowStart, GeometryFollowsOtherScreenSizes) {
+  struct Case {
+    int sw, sh;
+    int titre;
+  };
+  for (const Case& c : std::vector<Case>{{1280, 800, 640}, {1920, 1080, 960}, {800, 600, 400}}) {
+    SCOPED_TRACE(c.sw);
+    implicit::resetGen();
+    desktop.size = {c.sw, c.sh};
+    gen& w = implicit::gen();
+    EXPECT_EQ(w.Width(), c.sw + 120);
+    EXPECT_EQ(w.Height(), c.sh + 22);
+    EXPECT_EQ(w.webHost("menu").Left(), c.sw + 5);
+    EXPECT_EQ(w.canvas("fer1").Left(), c.sw - 30);
+    EXPECT_EQ(w.canvas("men2").Left(), c.sw - 54 - 38);
+    EXPECT_EQ(w.canvas("skip3").Left(), c.sw - 54 - 84);
+    EXPECT_EQ(w.label("titre").Width(), c.titre);
+  }
+}
+
+TEST_F(WindowStart, OpenPlacesButtonPairsAndGivesThemTheirPictures) {
+  for (int id = 168; id <= 174; ++id) resources.pictures[id] = platform::Picture::create(10, 10);
+  gen& w = start();
+  const std::vector<std::tuple<const char*, int, int>> buttons = {
+      {"skip1", 168, 2}, {"skip2", 169, -50}, {"skip3", 170, -50}, {"men1", 171, 2},
+      {"men2", 172, -50}, {"fer1", 173, 2},   {"fer2", 174, -50}};
+  for (const auto& [name, id, top] : buttons) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(w.canvas(name).Backdrop(), resources.pictures[id]);
+    EXPECT_EQ(w.canvas(name).Top(), top);
+  }
+  // Open changes no visibility.
+  EXPECT_TRUE(w.canvas("skip1").Visible());
+  EXPECT_FALSE(w.canvas("skip2").Visible());
+  EXPECT_FALSE(w.label("titre").Visible());
+}
+
+TEST_F(WindowStart, MissingPicturesLeaveButtonsEmptyButPlaced) {
+  gen& w = start();
+  EXPECT_EQ(w.canvas("fer1").Backdrop(), nullptr);
+  EXPECT_EQ(w.canvas("fer1").Left(), 994);
+}
+
+TEST_F(WindowStart, ActivateActivatesWebThenMenuEachTime) {
+  gen& w = start();
+  ChangeLog log;
+  w.setObserver(&log);
+  w.raiseActivate();
+  w.raiseActivate();
+  w.setObserver(nullptr);
+  EXPECT_EQ(log.names, (std::vector<std::string>{"web", "menu", "web", "menu"}));
+  EXPECT_EQ(w.webHost("web").activations(), 2);
+  EXPECT_EQ(w.webHost("menu").activations(), 2);
+}
+
+TEST_F(WindowStart, PaintShowsWebThenMenuEachTime) {
+  gen& w = start();
+  ChangeLog log;
+  w.setObserver(&log);
+  for (int i = 0; i < 2; ++i) {
+    w.webHost("web").setVisible(false);
+    w.webHost("menu").setVisible(false);
+    log.names.clear();
+    w.raisePaint();
+    EXPECT_TRUE(w.webHost("web").Visible());
+    EXPECT_TRUE(w.webHost("menu").Visible());
+    EXPECT_EQ(log.names, (std::vector<std::string>{"web", "menu"}));
+  }
+  w.setObserver(nullptr);
+}
+
+TEST_F(WindowStart, NavigationLoadsIntoTheMainFrameOfEachView) {
+  gen& w = start();
+  w.Navigate1("http://host.example/a.html");
+  w.Navigate2("http://host.example/menu_morvane/");
+  auto f = platform::FolderItem::fromPath(tmpdir + "/page one.htm");
+  w.NavigateFile(f);
+  EXPECT_EQ(mainView().frame().loads,
+            (std::vector<std::string>{"http://host.example/a.html", "file://" + tmpdir + "/page%20one.htm"}));
+  EXPECT_EQ(menuView().frame().loads, (std::vector<std::string>{"http://host.example/menu_morvane/"}));
+}
+
+TEST_F(WindowStart, NavigationWithoutMainFrameIsDroppedSilently) {
+  gen& w = start();
+  mainView().dropMainFrame();
+  menuView().dropMainFrame();
+  EXPECT_NO_THROW(w.Navigate1("http://host.example/"));
+  EXPECT_NO_THROW(w.NavigateFile(platform::FolderItem::fromPath(tmpdir + "/x.htm")));
+  EXPECT_NO_THROW(w.Navigate2("http://host.example/"));
+  EXPECT_TRUE(mainView().frame().loads.empty());
+  EXPECT_TRUE(menuView().frame().loads.empty());
+}
+
+TEST_F(WindowStart, NavigationBeforeOpenRaisesTheNilObjectException) {
+  gen unopened;
+  EXPECT_THROW(unopened.Navigate1("http://host.example/"), platform::NilObjectException);
+  EXPECT_THROW(unopened.NavigateFile(platform::FolderItem::fromPath(tmpdir + "/x.htm")),
+               platform::NilObjectException);
+  EXPECT_THROW(unopened.Navigate2("http://host.example/"), platform::NilObjectException);
+}
+
+TEST_F(WindowStart, AccessorMakesOneWindowAndOpensItOnce) {
+  gen& a = implicit::gen();
+  gen& b = implicit::gen();
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(web.views.size(), 2u);
 }
 
 }  // namespace
