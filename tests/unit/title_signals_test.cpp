@@ -1,0 +1,373 @@
+// The page-title watchers on simulated time: the signal words of the main
+// view, item choices in the menu view, the caption and the start of both
+// watchers.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/core/errors.h"
+#include "tests/unit/window_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TitleSignals : public WindowFixture {
+ protected:
+  // Start-up, the local pages (now 100 ms) and Ttime (now 1100 ms): from here
+  // T1 ticks every 20 ms and T2 every 100 ms, each step below landing on a tick.
+  gen& running() {
+    startWithPages();
+    clock.advance(1000);
+    return w();
+  }
+  // The menu title of an item of the content server.
+  static std::string itemTitle(const std::string& key) { return "web" + contentBase().substr(4) + key + "/load.html"; }
+  // Shows a main page with that title and lets T1 tick once.
+  void mainTitle(std::optional<std::string> t) {
+    mainView().frame().setTitle(std::move(t));
+    clock.advance(20);
+  }
+  // Shows a menu page with that title and lets T2 tick once.
+  void menuTitle(std::optional<std::string> t) {
+    menuView().frame().setTitle(std::move(t));
+    clock.advance(100);
+  }
+  // From the start to the menu in the given language; T2 has seen "menu".
+  void toMenu(const char* languageTitle) {
+    running();
+    mainTitle(languageTitle);
+    menuTitle("menu");
+  }
+  // Moves the clock 1 ms at a time until p holds; false after max ms.
+  bool advanceUntil(const std::function<bool()>& p, int max) {
+    for (int i = 0; i < max; ++i) {
+      clock.advance(1);
+      if (p()) return true;
+    }
+    return false;
+  }
+  std::vector<std::string>& mainLoads() { return mainView().frame().loads; }
+  std::vector<std::string>& menuLoads() { return menuView().frame().loads; }
+  int infoLoads() {
+    int n = 0;
+    for (const auto& l : mainLoads()) n += l.find("/info_") != std::string::npos;
+    return n;
+  }
+  void touch(const std::string& path) { std::ofstream(path) << "\n"; }
+};
+
+TEST_F(TitleSignals, TtimeStartsBothWatchersOneSecondAfterTheIntroPage) {
+  gen& w = startWithPages();
+  ASSERT_EQ(mainLoads().size(), 1u);  // the intro page, at 100 ms
+  EXPECT_FALSE(w.bar("P1").Visible());
+  EXPECT_FALSE(w.bar("P11").Visible());
+  clock.advance(999);
+  EXPECT_FALSE(armed("T1"));
+  EXPECT_FALSE(armed("T2"));
+  w.setTop(5);
+  clock.advance(1);
+  EXPECT_TRUE(armed("T1"));
+  EXPECT_EQ(w.timer("T1").Mode(), 2);
+  EXPECT_TRUE(armed("T2"));
+  EXPECT_EQ(w.timer("T2").Mode(), 2);
+  EXPECT_EQ(w.Top(), -22);
+  for (const char* c : {"P1", "P11", "load", "titre"}) EXPECT_TRUE(w.control<platform::RectControl>(c).Visible()) << c;
+  // T11 stays off; T22 and Ttitre keep running.
+  EXPECT_FALSE(armed("T11"));
+  EXPECT_EQ(w.timer("T22").Mode(), 2);
+  EXPECT_EQ(w.timer("Ttitre").Mode(), 2);
+  EXPECT_FALSE(armed("Ttime"));
+}
+
+struct MainCase {
+  const char* title;
+  const char* lang;
+  const char* indic;
+  bool t1Armed;
+  int menuLoads;
+  bool quit;
+};
+
+class MainSignal : public TitleSignals, public ::testing::WithParamInterface<MainCase> {};
+
+TEST_P(MainSignal, OneTickOfT1) {
+  const MainCase& c = GetParam();
+  running();
+  mainTitle(c.title);
+  EXPECT_EQ(text("lang"), c.lang);
+  EXPECT_EQ(text("indic"), c.indic);
+  EXPECT_EQ(armed("T1"), c.t1Armed);
+  ASSERT_EQ(menuLoads().size(), static_cast<std::size_t>(c.menuLoads));
+  if (c.menuLoads > 0) {
+    EXPECT_EQ(menuLoads().back(), contentBase() + "menu_morvane/");
+  }
+  EXPECT_EQ(clock.quitRequested(), c.quit);
+  EXPECT_EQ(mainLoads().size(), 1u);  // only the intro page
+  EXPECT_FALSE(armed("Tvisu1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, MainSignal,
+    ::testing::Values(MainCase{"Progress...", "eng", "rien", false, 1, false},
+                      MainCase{"Progression...", "fr", "rien", false, 1, false},
+                      MainCase{"erreur", "lang", "erreur", true, 0, true},
+                      MainCase{"credit", "lang", "credit", true, 0, false},
+                      MainCase{"info", "lang", "info", true, 0, false},
+                      // no item yet: the key "www" has no marker
+                      MainCase{"done", "lang", "done", true, 0, false},
+                      MainCase{"00-00-0000", "lang", "00-00-0000", true, 0, false},
+                      // a title that merely holds a word is no signal
+                      MainCase{"Progress... ", "lang", "Progress... ", true, 0, false},
+                      MainCase{"progress...", "lang", "progress...", true, 0, false},
+                      MainCase{"", "lang", "", true, 0, false}));
+
+TEST_F(TitleSignals, NoDocumentOrNoTitleYetEndsTheTick) {
+  running();
+  const int before = platform::unhandledCount();
+  clock.advance(200);  // the main view has shown nothing in this test
+  EXPECT_EQ(text("indic"), "indic");
+  mainView().frame().show(std::nullopt);  // title not parsed yet
+  clock.advance(200);
+  EXPECT_EQ(text("indic"), "indic");
+  EXPECT_TRUE(armed("T1"));
+  EXPECT_EQ(platform::unhandledCount(), before);
+}
+
+TEST_F(TitleSignals, OfflinePageQuitsDuringTheIntro) {
+  running();
+  mainTitle("00-00-0000");
+  mainTitle("no data");
+  EXPECT_FALSE(clock.quitRequested());
+  mainTitle("erreur");
+  EXPECT_TRUE(clock.quitRequested());
+}
+
+TEST_F(TitleSignals, MenuTitleChangesTriggerOncePerChange) {
+  toMenu("Progress...");
+  const std::string a = itemTitle("abc");
+  struct Step {
+    std::optional<std::string> title;
+    bool reacts;
+  };
+  const Step steps[] = {{"menu", false}, {a, true},     {a, false},    {"menu", false},
+                        {a, true},       {std::nullopt, false}, {a, false}};
+  int infos = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.title.value_or("<no title>"));
+    menuTitle(s.title);
+    EXPECT_EQ(armed("Tcharge"), s.reacts);
+    infos += s.reacts;
+    EXPECT_EQ(infoLoads(), infos);
+  }
+  EXPECT_EQ(infoLoads(), 2);
+}
+
+TEST_F(TitleSignals, AnItemChoiceArmsThePipelineAndShowsTheToolbar) {
+  toMenu("Progression...");
+  gen& w = this->w();
+  w.setLeft(-120);  // menu panel slid in
+  EXPECT_EQ(text("titre"), "titre");
+  menuTitle(itemTitle("abc"));
+  EXPECT_EQ(text("url"), itemTitle("abc"));
+  EXPECT_EQ(text("titre"), "");
+  for (const char* t : {"Tcharge", "Tstop", "T11"}) {
+    EXPECT_TRUE(armed(t)) << t;
+    EXPECT_EQ(w.timer(t).Mode(), 1) << t;
+  }
+  EXPECT_TRUE(armed("trans"));
+  EXPECT_EQ(w.timer("trans").Mode(), 2);
+  EXPECT_EQ(w.Top(), 0);
+  EXPECT_EQ(w.Left(), 0);
+  EXPECT_EQ(mainLoads().back(), "web" + contentBase().substr(4) + "abc/info_fr.html");
+  EXPECT_EQ(text("www"), "www");  // T2 leaves it to Tcharge
+}
+
+struct InfoCase {
+  const char* language;
+  const char* key;
+  const char* infoPath;  // after the server's base
+};
+
+class InfoPage : public TitleSignals, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(InfoPage, AddressFromTheMenuTitle) {
+  const InfoCase& c = GetParam();
+  toMenu(c.language);
+  menuTitle(itemTitle(c.key));
+  ASSERT_EQ(mainLoads().size(), 2u);
+  EXPECT_EQ(mainLoads().back(), "web" + contentBase().substr(4) + c.infoPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InfoPage,
+                         ::testing::Values(InfoCase{"Progression...", "abc", "abc/info_fr.html"},
+                                           InfoCase{"Progress...", "abc", "abc/info_eng.html"},
+                                           // the first "load" of the address is the one replaced
+                                           InfoCase{"Progress...", "download_2", "downinfo_eng_2/load.html"},
+                                           InfoCase{"Progression...", "preload", "preinfo_fr/load.html"}));
+
+TEST_F(TitleSignals, ACompleteItemLoadsNoInfoPage) {
+  toMenu("Progress...");
+  touch(dataPath() + "/abc_ok");
+  this->w().setTop(-22);
+  menuTitle(itemTitle("abc"));
+  EXPECT_TRUE(armed("Tcharge"));
+  EXPECT_TRUE(armed("Tstop"));
+  EXPECT_TRUE(armed("trans"));
+  EXPECT_TRUE(armed("T11"));
+  EXPECT_EQ(this->w().Top(), 0);
+  EXPECT_EQ(mainLoads().size(), 1u);
+}
+
+TEST_F(TitleSignals, AnEmptyMenuTitleIsTakenAsAnItem) {
+  toMenu("Progress...");
+  menuTitle("");
+  EXPECT_EQ(text("url"), "");
+  EXPECT_TRUE(armed("Tcharge"));
+  EXPECT_TRUE(armed("T11"));
+  // Its info page address is empty, which no engine loads.
+  EXPECT_EQ(mainLoads().size(), 2u);
+  EXPECT_EQ(mainLoads().back(), "");
+}
+
+TEST_F(TitleSignals, WithoutALanguageAChoiceOnlyEndsTheIntroPhase) {
+  running();
+  menuTitle("menu");
+  EXPECT_EQ(text("titre"), "titre");
+  menuTitle(itemTitle("abc"));
+  EXPECT_EQ(text("titre"), "");
+  for (const char* t : {"Tcharge", "Tstop", "trans", "T11"}) EXPECT_FALSE(armed(t)) << t;
+  EXPECT_EQ(this->w().Top(), -22);
+  EXPECT_EQ(mainLoads().size(), 1u);
+}
+
+TEST_F(TitleSignals, MenuViewWithoutADocumentDoesNothing) {
+  toMenu("Progress...");
+  menuView().frame().clear();
+  clock.advance(300);
+  EXPECT_EQ(text("url"), "menu");
+  EXPECT_FALSE(armed("Tcharge"));
+}
+
+TEST_F(TitleSignals, T11RestartsT1WhichShowsTheItemOnceDoneAndComplete) {
+  toMenu("Progress...");
+  mainView().frame().setTitle("info");
+  menuTitle(itemTitle("abc"));
+  // The list address Tcharge would set; written here so that nothing depends
+  // on the download handlers.
+  this->w().label("www").setText(listAddressPrefix() + "abc.txt");
+  EXPECT_FALSE(armed("T1"));
+  ASSERT_TRUE(advanceUntil([&] { return armed("T1"); }, 1000));
+  EXPECT_EQ(this->w().timer("T1").Mode(), 2);
+
+  this->w().label("www").setText(listAddressPrefix() + "abc.txt");
+  mainView().frame().setTitle("done");
+  ASSERT_TRUE(advanceUntil([&] { return text("indic") == "done"; }, 20));
+  const std::size_t loads = mainLoads().size();
+  clock.advance(60);  // "done" without the marker: T1 keeps polling
+  EXPECT_TRUE(armed("T1"));
+  EXPECT_EQ(mainLoads().size(), loads);
+
+  this->w().label("www").setText(listAddressPrefix() + "abc.txt");
+  this->w().label("titre").setText("done");
+  touch(dataPath() + "/abc_ok");
+  ASSERT_TRUE(advanceUntil([&] { return !armed("T1"); }, 20));
+  EXPECT_TRUE(armed("Tvisu1"));
+  EXPECT_EQ(this->w().timer("Tvisu1").Mode(), 1);
+  EXPECT_EQ(text("titre"), "");
+  EXPECT_EQ(mainLoads().back(), platform::NewURLFromFile(localIndexFile(itemNames(listAddressPrefix() + "abc.txt")))->Str());
+}
+
+TEST_F(TitleSignals, T11OnAPageStillTitledProgressRepeatsTheLanguageStep) {
+  toMenu("Progress...");
+  EXPECT_EQ(menuLoads().size(), 1u);
+  menuTitle(itemTitle("abc"));
+  ASSERT_TRUE(advanceUntil([&] { return armed("T1"); }, 1000));
+  ASSERT_TRUE(advanceUntil([&] { return !armed("T1"); }, 20));
+  EXPECT_EQ(text("lang"), "eng");
+  EXPECT_EQ(text("indic"), "rien");
+  EXPECT_EQ(menuLoads().size(), 2u);
+  EXPECT_EQ(menuLoads().back(), contentBase() + "menu_morvane/");
+}
+
+TEST_F(TitleSignals, UnsafeItemTitlesNeverCountAsComplete) {
+  toMenu("Progress...");
+  const std::string unsafe = "web" + contentBase().substr(4) + "../../x/load.html";
+  const std::string list = listAddressFromTitle(unsafe);
+  ASSERT_FALSE(itemNames(list).valid);
+  // The file the unsafe key would name as its marker, outside the data folder.
+  const std::string outside = dataPath() + "/../../x_ok";
+  touch(outside);
+
+  menuTitle(unsafe);
+  EXPECT_TRUE(armed("Tcharge"));
+  EXPECT_EQ(infoLoads(), 1);  // the info page is only an address, loaded as usual
+
+  ASSERT_TRUE(advanceUntil([&] { return armed("T1"); }, 1000));  // restarted by T11
+  const int before = platform::unhandledCount();
+  this->w().label("www").setText(list);
+  mainView().frame().setTitle("done");
+  ASSERT_TRUE(advanceUntil([&] { return text("indic") == "done"; }, 20));
+  clock.advance(60);
+  EXPECT_TRUE(armed("T1"));  // still watching, for "erreur" too
+  EXPECT_FALSE(armed("Tvisu1"));
+  EXPECT_EQ(infoLoads() + 1u, mainLoads().size());  // no local copy shown
+  EXPECT_EQ(platform::unhandledCount(), before);
+  mainTitle("erreur");
+  EXPECT_TRUE(clock.quitRequested());
+  EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(TitleSignals, CaptionFollowsTheMainTitleWhileItHoldsOneOfFiveTexts) {
+  running();
+  gen& w = this->w();
+  // Intro phase: the caption stays on "titre".
+  mainView().frame().setTitle("00-00-0000");
+  clock.advance(70);
+  EXPECT_EQ(text("titre"), "titre");
+
+  w.label("titre").setText("");
+  struct Step {
+    const char* title;
+    const char* caption;
+  } steps[] = {{"info", "info"}, {"done", "done"}, {"Le titre", "Le titre"}, {"info", "Le titre"}};
+  for (const Step& s : steps) {
+    mainView().frame().setTitle(s.title);
+    clock.advance(70);
+    EXPECT_EQ(text("titre"), s.caption) << s.title;
+  }
+  for (const char* held : {"Progress...", "Progression..."}) {
+    w.label("titre").setText(held);
+    mainView().frame().setTitle("Une page");
+    clock.advance(70);
+    EXPECT_EQ(text("titre"), "Une page") << held;
+  }
+}
+
+TEST_F(TitleSignals, CaptionIsLeftAloneWithoutADocumentOrTitle) {
+  start();  // no local pages: the main view shows nothing
+  const int before = platform::unhandledCount();
+  w().label("titre").setText("");
+  clock.advance(70);
+  EXPECT_EQ(text("titre"), "");
+  EXPECT_EQ(platform::unhandledCount(), before);
+  mainView().frame().show(std::nullopt);
+  clock.advance(70);
+  EXPECT_EQ(text("titre"), "");
+  mainView().frame().setTitle("info");
+  clock.advance(70);
+  EXPECT_EQ(text("titre"), "info");
+}
+
+TEST_F(TitleSignals, T22CopiesUrlIntoVerif) {
+  start();
+  w().label("url").setText("something");
+  clock.advance(100);
+  EXPECT_EQ(text("verif"), "something");
+}
+
+}  // namespace
+}  // namespace morvane::testing
