@@ -1,0 +1,21 @@
+// The HTTP engine of the program: libsoup 3 on the default GLib main context.
+// Only http:// addresses are fetched; the body goes to the target file as the
+// server sent it (no content decoding), piece by piece, never whole in memory.
+#pragma once
+
+#include <memory>
+
+#include "platform/net/http_socket.h"
+
+namespace platform {
+
+class SoupHttpEngine final : public HttpEngine {
+ public:
+  std::unique_ptr<HttpTransport> makeTransport(HttpTransport::Listener& listener) override;
+
+  // Requests whose asynchronous work has not ended yet, abandoned ones
+  // included (their last callback or the close of their body is still due).
+  static int pendingRequests();
+};
+
+}  // namespace platform
