@@ -1,0 +1,259 @@
+// The whole download of one item through the news window's pipeline, over
+// libsoup, from a content server on 127.0.0.1, against the curl command
+// fetching the same entries one after another (one process, one connection)
+// in the same run.
+//
+// The pipeline waits 10 ms before each entry and 10 ms before completing, by
+// design; rest_ms is its time without those waits, and ratio is rest_ms over
+// curl_ms. work_ms is its time without a chain of as many empty 10 ms steps
+// measured on the same loop (the timer service's lateness included), and
+// ratio_work is work_ms over curl_ms. socket_chain_ms is the same entries
+// fetched back to back through one bare HTTPSocket. rss_growth_kb is how much the peak resident size grew over the
+// benchmark's iterations (flat memory keeps it near 0 after the first).
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/accessors.h"
+#include "app/app.h"
+#include "platform/core/application.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/text.h"
+#include "platform/core/timer.h"
+#include "platform/testing/fake_desktop.h"
+#include "platform/testing/scripted_web.h"
+#include "tests/integration/content_server.h"
+#include "window/gen.h"
+
+namespace {
+
+using morvane::testing::ContentServer;
+using morvane::testing::RedirectingEngine;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPath = "/vostrim1/actu/data_morvane/";
+
+long peakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+void runUntil(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+// One window, one application object and one content server for a run.
+class Bench {
+ public:
+  Bench(int n, std::size_t size) : n_(n) {
+    char templ[] = "/tmp/morvane-bench-XXXXXX";
+    if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp");
+    tmpdir_ = templ;
+    setenv("TMPDIR", tmpdir_.c_str(), 1);
+
+    // Every entry has the same bytes, held once by the server.
+    auto body = std::make_shared<std::string>(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) (*body)[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    ContentServer::Bodies bodies;
+    std::string list;
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "e" + std::to_string(i) + ".bin";
+      bodies[kPath + "bench/" + name] = body;
+      entries_.push_back(morvane::contentBase() + "bench/" + name);
+      list += entries_.back() + "\n";
+    }
+    bodies[kPath + "preload_morvane/bench.txt"] = std::make_shared<const std::string>(list);
+    server_ = std::make_unique<ContentServer>(std::move(bodies));
+    engine_ = std::make_unique<RedirectingEngine>(server_->origin());
+
+    platform::setLoop(&loop_);
+    platform::setDesktop(&desktop_);
+    platform::setResourceFork(&resources_);
+    platform::setWebEngine(&web_);
+    platform::setHttpEngine(engine_.get());
+    morvane::resources::reset();
+    app_ = std::make_unique<morvane::App>();
+    morvane::implicit::gen();
+    app_->Open();
+    win().label("lang").setText("eng");
+    win().label("url").setText(platform::Replace(morvane::contentBase(), "http", "web") + "bench/load.html");
+
+    // The curl configuration: every entry into its own file, in list order.
+    curlDir_ = tmpdir_ + "/curl";
+    std::filesystem::create_directories(curlDir_);
+    std::ofstream cfg(tmpdir_ + "/curl.cfg");
+    for (int i = 0; i < n; ++i) {
+      const std::string url = server_->origin() + entries_[static_cast<std::size_t>(i)].substr(
+                                                      morvane::testing::contentOrigin().size());
+      cfg << "url = \"" << url << "\"\noutput = \"" << curlDir_ << "/e" << i << ".bin\"\n";
+    }
+  }
+  ~Bench() {
+    morvane::implicit::resetGen();
+    app_.reset();
+    morvane::resources::reset();
+    while (platform::SoupHttpEngine::pendingRequests() > 0) g_main_context_iteration(nullptr, TRUE);
+    platform::setHttpEngine(nullptr);
+    platform::setWebEngine(nullptr);
+    platform::setResourceFork(nullptr);
+    platform::setDesktop(nullptr);
+    platform::setLoop(nullptr);
+    engine_.reset();
+    server_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(tmpdir_, ec);
+    unsetenv("TMPDIR");
+  }
+
+  morvane::gen& win() { return morvane::implicit::gen(); }
+
+  // Removes what an earlier download stored.
+  void clear() {
+    const std::string d = morvane::dataFolder()->path();
+    std::error_code ec;
+    for (const char* rel : {"bench.txt", "bench_ok", "document_actu/bench", "image_actu/bench"})
+      std::filesystem::remove_all(d + "/" + rel, ec);
+    std::filesystem::remove_all(curlDir_, ec);
+    std::filesystem::create_directories(curlDir_);
+  }
+
+  // The pipeline from the start of the item to its completion marker.
+  double pipelineSeconds() {
+    const auto marker = morvane::completionMarker(morvane::itemNames(morvane::listAddressFromTitle(
+        win().label("url").Text())));
+    const auto t0 = Clock::now();
+    win().Tcharge_Action(win().timer("Tcharge"));
+    runUntil([&] { return marker->Exists(); });
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (win().tmp != n_) throw std::runtime_error("pipeline did not fetch every entry");
+    return s;
+  }
+
+  // The same chain of 10 ms single-shot steps with nothing in them: what the
+  // waits by design cost on this loop, lateness of the timer service included.
+  double timerChainSeconds() {
+    platform::Timer t("chain");
+    t.setPeriod(10);
+    int left = n_ + 1;
+    t.Action = [&](platform::Timer& s) {
+      if (--left > 0) s.setMode(1);
+    };
+    const auto t0 = Clock::now();
+    t.setMode(1);
+    runUntil([&] { return left == 0; });
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
+  // The same entries through one bare HTTPSocket, each request started from
+  // the completion of the one before: the transport's own cost.
+  double socketChainSeconds() {
+    platform::HTTPSocket sock("chain");
+    const auto folder = morvane::dataFolder()->Child("image_actu");
+    std::size_t next = 0;
+    auto fetch = [&] {
+      sock.Get(entries_[next], folder->Child("chain.bin"));
+      ++next;
+    };
+    sock.DownloadComplete = [&](platform::HTTPSocket&, const std::string&, int, const platform::InternetHeaders&,
+                                const platform::FolderItemPtr&) {
+      if (next < entries_.size()) fetch();
+    };
+    const auto t0 = Clock::now();
+    fetch();
+    runUntil([&] { return next == entries_.size() && !sock.busy(); });
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
+  double curlSeconds() {
+    const std::string cmd = "curl -s -S --fail -K '" + tmpdir_ + "/curl.cfg'";
+    const auto t0 = Clock::now();
+    gint status = 0;
+    GError* error = nullptr;
+    const gchar* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                      nullptr, &status, &error)) {
+      std::string m = error->message;
+      g_error_free(error);
+      throw std::runtime_error(m);
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!g_spawn_check_wait_status(status, nullptr)) throw std::runtime_error("curl failed");
+    return s;
+  }
+
+ private:
+  int n_;
+  std::string tmpdir_;
+  std::string curlDir_;
+  std::vector<std::string> entries_;
+  platform::GLibEventLoop loop_;
+  platform::testing::FakeDesktop desktop_;
+  platform::testing::FakeResources resources_;
+  platform::testing::ScriptedWebEngine web_;
+  std::unique_ptr<ContentServer> server_;
+  std::unique_ptr<RedirectingEngine> engine_;
+  std::unique_ptr<morvane::App> app_;
+};
+
+void BM_ItemDownload(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto size = static_cast<std::size_t>(state.range(1));
+  Bench b(n, size);
+  // One untimed download first, so that connections and caches are warm for both.
+  b.clear();
+  b.pipelineSeconds();
+  b.clear();
+  b.curlSeconds();
+  const long rssStart = peakRssKb();
+
+  double pipeline = 0, curl = 0, chain = 0, sockets = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.clear();
+    state.ResumeTiming();
+    const double p = b.pipelineSeconds();
+    state.PauseTiming();
+    const double c = b.curlSeconds();
+    chain += b.timerChainSeconds();
+    sockets += b.socketChainSeconds();
+    state.ResumeTiming();
+    pipeline += p;
+    curl += c;
+    state.SetIterationTime(p);
+  }
+  const double it = static_cast<double>(state.iterations());
+  const double design = 0.010 * (n + 1);
+  const double rest = pipeline / it - design;
+  const double work = (pipeline - chain) / it;
+  state.counters["pipeline_ms"] = 1000 * pipeline / it;
+  state.counters["design_wait_ms"] = 1000 * design;
+  state.counters["timer_chain_ms"] = 1000 * chain / it;
+  state.counters["rest_ms"] = 1000 * rest;
+  state.counters["work_ms"] = 1000 * work;
+  state.counters["curl_ms"] = 1000 * curl / it;
+  state.counters["socket_chain_ms"] = 1000 * sockets / it;
+  // rest over curl: everything but the nominal 10 ms waits.
+  state.counters["ratio"] = rest / (curl / it);
+  // work over curl: everything but the waits as the timer service delivers them.
+  state.counters["ratio_work"] = work / (curl / it);
+  state.counters["rss_growth_kb"] = static_cast<double>(peakRssKb() - rssStart);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n * static_cast<std::int64_t>(size));
+}
+
+BENCHMARK(BM_ItemDownload)
+    ->Args({200, 10 * 1024})
+    ->Args({10, 10 * 1024 * 1024})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
