@@ -489,4 +489,38 @@ TEST_F(HttpSocketTest, HandlerMayStartTheNextRequest) {
   EXPECT_EQ(completions, 3);
 }
 
+TEST_F(HttpSocketTest, ProgressHandlerMayAbandonTheRequest) {
+  RawServer raw;
+  SoupTestServer server;
+  raw.scripts["/endless"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nsome"}}, false};
+  int pieces = 0;
+  socket_.ReceiveProgress = [&](HTTPSocket& s, std::int64_t, std::int64_t, const std::string&) {
+    if (++pieces == 1) s.Get(server.url("/plain"), target("second"));
+  };
+  socket_.Get(raw.url("/endless"), target("first"));
+  ASSERT_TRUE(runUntil([&] { return !done.empty(); }));
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].url, server.url("/plain"));
+  EXPECT_FALSE(target("first")->Exists());
+  EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }));
+}
+
+TEST_F(HttpSocketTest, SocketDestroyedMidBodyRaisesNothingLater) {
+  RawServer raw;
+  raw.scripts["/endless"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nsome"}}, false};
+  int events = 0;
+  {
+    HTTPSocket gone("gone");
+    gone.ReceiveProgress = [&](HTTPSocket&, std::int64_t, std::int64_t, const std::string&) { ++events; };
+    gone.DownloadComplete = [&](HTTPSocket&, const std::string&, int, const InternetHeaders&,
+                                const FolderItemPtr&) { ++events; };
+    gone.Get(raw.url("/endless"), target("gone"));
+    ASSERT_TRUE(runUntil([&] { return events == 1; }));
+  }
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(events, 1);
+  EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }));
+}
+
 }  // namespace

@@ -1,0 +1,204 @@
+// One 1 GiB body from a local server to a file: HTTPSocket over libsoup
+// against `curl -o` fetching the same body in the same run, and the peak
+// memory of the process while the socket downloads.
+//
+// The server runs on its own thread with plain sockets, writing one static
+// buffer over and over, so that the client is what is measured.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+
+#include "platform/core/event_loop.h"
+#include "platform/files/folder_item.h"
+#include "platform/net/http_socket.h"
+#include "platform/net/soup_engine.h"
+
+namespace {
+
+constexpr long long kBodySize = 1LL << 30;
+
+class BodyServer {
+ public:
+  BodyServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0) {
+      std::perror("server");
+      std::exit(1);
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    chunk_.resize(256 * 1024);
+    for (std::size_t i = 0; i < chunk_.size(); ++i) chunk_[i] = static_cast<char>('a' + i % 26);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~BodyServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big"; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        req.append(buf, static_cast<std::size_t>(n));
+      }
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                         std::to_string(kBodySize) + "\r\nConnection: close\r\n\r\n";
+      bool ok = ::send(c, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+      for (long long left = kBodySize; ok && left > 0;) {
+        std::size_t want = static_cast<std::size_t>(std::min<long long>(left, chunk_.size()));
+        ssize_t n = ::send(c, chunk_.data(), want, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        left -= n;
+      }
+      ::close(c);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<char> chunk_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+double seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+long long statusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::atoll(line.c_str() + n + 1);
+  return -1;
+}
+
+long long fileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+double runCurl(const std::string& url, const std::string& path) {
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp("curl", "curl", "-s", "-o", path.c_str(), url.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  double s = seconds(t0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fileSize(path) != kBodySize) {
+    std::fprintf(stderr, "curl failed (status %d, size %lld)\n", status, fileSize(path));
+    std::exit(1);
+  }
+  return s;
+}
+
+struct SocketRun {
+  double seconds;
+  long long peakKb;      // peak resident size while downloading
+  long long baselineKb;  // resident size when it started
+  long long pieces;
+};
+
+SocketRun runSocket(const std::string& url, const std::string& path) {
+  platform::HTTPSocket socket("bench");
+  bool finished = false;
+  bool whole = false;
+  long long pieces = 0;
+  socket.ReceiveProgress = [&](platform::HTTPSocket&, std::int64_t, std::int64_t, const std::string&) { ++pieces; };
+  socket.DownloadComplete = [&](platform::HTTPSocket& s, const std::string&, int, const platform::InternetHeaders&,
+                                const platform::FolderItemPtr&) {
+    finished = true;
+    whole = s.BodyWhole();
+  };
+  // Resets the peak resident size, so the peak below is this download's.
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  SocketRun r{};
+  r.baselineKb = statusKb("VmRSS:");
+  auto t0 = std::chrono::steady_clock::now();
+  socket.Get(url, platform::FolderItem::fromPath(path));
+  while (!finished) g_main_context_iteration(nullptr, TRUE);
+  r.seconds = seconds(t0);
+  r.peakKb = statusKb("VmHWM:");
+  r.pieces = pieces;
+  if (!whole || fileSize(path) != kBodySize) {
+    std::fprintf(stderr, "socket download failed (whole %d, size %lld)\n", whole, fileSize(path));
+    std::exit(1);
+  }
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  platform::GLibEventLoop loop;
+  platform::setLoop(&loop);
+  platform::SoupHttpEngine engine;
+  platform::setHttpEngine(&engine);
+  BodyServer server;
+
+  char dir[] = "/tmp/morvane-http-bench-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) return 1;
+  const std::string curlFile = std::string(dir) + "/curl.bin";
+  const std::string socketFile = std::string(dir) + "/socket.bin";
+
+  double bestCurl = 1e9;
+  double bestSocket = 1e9;
+  long long worstPeak = 0;
+  long long worstDelta = 0;
+  for (int round = 1; round <= 3; ++round) {
+    double c = runCurl(server.url(), curlFile);
+    ::unlink(curlFile.c_str());
+    SocketRun s = runSocket(server.url(), socketFile);
+    ::unlink(socketFile.c_str());
+    std::printf("round %d: curl %.2f s (%.0f MiB/s), socket %.2f s (%.0f MiB/s) in %lld pieces, "
+                "peak RSS %lld KiB (start %lld KiB)\n",
+                round, c, 1024 / c, s.seconds, 1024 / s.seconds, s.pieces, s.peakKb, s.baselineKb);
+    bestCurl = std::min(bestCurl, c);
+    bestSocket = std::min(bestSocket, s.seconds);
+    worstPeak = std::max(worstPeak, s.peakKb);
+    worstDelta = std::max(worstDelta, s.peakKb - s.baselineKb);
+  }
+  ::rmdir(dir);
+
+  const double ratio = bestCurl / bestSocket;
+  std::printf("throughput vs curl: %.2f (target >= 0.80)\n", ratio);
+  std::printf("peak resident size while downloading: %.1f MiB, growth %.1f MiB (target < 64 MiB)\n",
+              worstPeak / 1024.0, worstDelta / 1024.0);
+  platform::setHttpEngine(nullptr);
+  platform::setLoop(nullptr);
+  return ratio >= 0.8 && worstPeak < 64 * 1024 ? 0 : 2;
+}
