@@ -25,9 +25,7 @@ HTTPSocket::HTTPSocket(std::string name) : Control(std::move(name)) {
   headers_ = {{"Accept", "*/*"}, {"Accept-Language", "en"}};
 }
 
-HTTPSocket::~HTTPSocket() {
-  if (transport_) transport_->cancel();
-}
+HTTPSocket::~HTTPSocket() { abandon(); }
 
 void HTTPSocket::SetRequestHeader(const std::string& name, const std::string& value) {
   for (auto& [k, v] : headers_) {
