@@ -632,6 +632,23 @@ TEST_F(ProgressTest, IndeterminatePattern) {
   }
 }
 
+TEST_F(ProgressTest, PatternHoldsTheAngleAsSingleUnlikeTheStripes) {
+  // At 11/12 of the period the sine is -0.5: the pattern's Single angle gives
+  // -0.50000004 (99.49999994 rounds to 99), the stripes' Double angle exactly
+  // -0.5 (99.5 rounds away from zero to 100).
+  auto b = bar(12, 1);
+  b->maincolor = grey(100);
+  b->sinamplitude = 1;
+  b->sinlen = 12;
+  b->pi = kPi;
+  b->drawwaiting();
+  ASSERT_TRUE(b->valuep);
+  EXPECT_EQ(b->valuep->Pixel(11, 0), grey(99));
+  auto p = b->drawmode3(Picture::create(12, 1), 0, 0.0);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Pixel(11, 0), grey(100));
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST_F(ProgressTest, FailurePaths) {
