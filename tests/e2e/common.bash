@@ -1,0 +1,130 @@
+# Shared set-up of the whole-program tests: a private network namespace, a
+# fresh temporary folder, the reader and the sample site. Sourced by the
+# tests/e2e/*.sh scripts, which ctest runs as `bash X.sh <dir of morvane>`.
+
+e2e_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=../../demo/lib/walk.sh
+source "$e2e_repo/demo/lib/walk.sh"
+
+E2E_SITE_ROOT="$e2e_repo/demo/site"
+E2E_BASE="$E2E_SITE_ROOT/vostrim1/actu/data_morvane"
+
+e2e_enter_namespace() {  # e2e_enter_namespace "$0" "$@"
+  walk_enter_namespace "$@" && return 0
+  echo "SKIP: no private network namespace can be made here (unshare -n); run this test as root"
+  exit 0
+}
+
+# Fresh temporary folder, the binaries, the data folder's place; cleanup on exit.
+e2e_setup() {  # e2e_setup BINDIR
+  E2E_BIN=$(cd "${1:?usage: bash $0 <dir of the morvane binary>}" && pwd)
+  [ -x "$E2E_BIN/morvane" ] || walk_fail "no morvane in $E2E_BIN"
+  [ -x "$E2E_BIN/morvane-site" ] || walk_fail "no morvane-site in $E2E_BIN"
+  E2E_TMP=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
+  WALK_TMP="$E2E_TMP/walk"; mkdir -p "$WALK_TMP"
+  export TMPDIR="$E2E_TMP/tmp"; mkdir -p "$TMPDIR"
+  DATA="$TMPDIR/morvane-$(id -u)/data_morvane"
+  trap 'e2e_finish $?' EXIT
+  trap 'exit 130' INT TERM
+}
+
+e2e_finish() {
+  [ "$1" -ne 0 ] && [ -n "${DISPLAY:-}" ] && walk_shot "$E2E_TMP/failure.png"
+  walk_cleanup
+  if [ "$1" -ne 0 ]; then
+    walk_note "the reader's output:"; tail -n 40 "$WALK_TMP/morvane.log" >&2 2>/dev/null
+    walk_note "kept for inspection: $E2E_TMP"
+  else
+    rm -rf "$E2E_TMP"
+  fi
+}
+
+e2e_start_site() {  # e2e_start_site [options...]
+  walk_start_site "$E2E_BIN/morvane-site" --root "$E2E_SITE_ROOT" --log "$@" || walk_fail "site server"
+  E2E_HOST=${WALK_SITE_URL#http://}; E2E_HOST=${E2E_HOST%/}
+}
+
+e2e_start_reader() {
+  "$E2E_BIN/morvane" >"$WALK_TMP/morvane.out" 2>"$WALK_TMP/morvane.log" &
+  READER_PID=$!
+  WALK_PIDS+=("$READER_PID")
+}
+
+reader_gone() { ! kill -0 "$READER_PID" 2>/dev/null; }
+
+# Waits for the reader to end by itself; checks its status and that the data
+# folder went with it.
+e2e_expect_quit() {  # e2e_expect_quit SECONDS how
+  walk_wait "$1" "the reader to quit ($2)" reader_gone || walk_fail "the reader did not quit on $2"
+  local rc=0
+  wait "$READER_PID" || rc=$?
+  walk_forget "$READER_PID"
+  [ "$rc" -eq 0 ] || walk_fail "the reader ended with status $rc on $2"
+  [ ! -e "$DATA" ] || walk_fail "the data folder is still there after $2"
+  walk_note "ok: quit by $2, data folder gone"
+}
+
+# The program's own pages are in the data folder.
+e2e_check_local_pages() {
+  local f
+  for f in 00.swf i_eng.htm i_fr.htm eng.htm fr.htm check.htm no.htm intro.htm; do
+    [ -f "$DATA/$f" ] || walk_fail "no $f in the data folder"
+  done
+  [ -d "$DATA/image_actu" ] && [ -d "$DATA/document_actu" ] || walk_fail "no image_actu/document_actu"
+  if [ -n "${E2E_HOST:-}" ]; then
+    grep -q "http://$E2E_HOST/vostrim1/actu/data_morvane/index_eng.html" "$DATA/eng.htm" ||
+      walk_fail "eng.htm does not lead to this site"
+  fi
+}
+
+e2e_wait_intro() {
+  walk_wait 30 "the intro page" walk_intro_painted || walk_fail "the intro page was not painted"
+  # The strip lies above the screen: the intro page's white shows where P11 would be.
+  walk_screen_is 77 15 FFFFFF || walk_fail "the strip is down during the intro"
+}
+
+# Starts the reader and waits for its intro page.
+e2e_reader_to_intro() {
+  e2e_start_reader
+  walk_wait 20 "the data folder" test -f "$DATA/intro.htm" || walk_fail "no data folder"
+  e2e_check_local_pages
+  e2e_wait_intro
+  walk_note "ok: intro"
+}
+
+# ENGLISH, the language page, and the front item's local copy.
+e2e_reader_to_front_item() {
+  e2e_reader_to_intro
+  walk_click_english
+  walk_wait_page "$WALK_BAND_FRONT" up 20 "the language page" || walk_fail "no language page"
+  walk_wait 40 "the local copy of harbour" walk_local_copy_shown harbour || walk_fail "the front item is not shown"
+  walk_note "ok: front item shown"
+}
+
+image_base() {
+  case "$1" in *_[1-9]) echo "${1%_?}" ;; *) echo "$1" ;; esac
+}
+
+# The list the site serves for an item, with the host filled in.
+expected_list() { sed "s/{{HOST}}/$E2E_HOST/g" "$E2E_BASE/preload_morvane/$1.txt"; }
+
+same_file() {  # same_file GOT WANT what
+  [ -f "$1" ] || walk_fail "missing: $3 ($1)"
+  cmp -s "$1" "$2" || walk_fail "differs from the site: $3 ($1)"
+}
+
+# The whole item is in the data folder, byte for byte as the site has it.
+e2e_check_item_complete() {  # e2e_check_item_complete KEY
+  local key=$1 base line name
+  base=$(image_base "$key")
+  [ -f "$DATA/${key}_ok" ] || walk_fail "no completion marker ${key}_ok"
+  cmp -s "$DATA/$key.txt" <(expected_list "$key") || walk_fail "list $key.txt differs from the served list"
+  same_file "$DATA/document_actu/$key/index.html" "$E2E_BASE/$key/$key.htm" "local index file of $key"
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    name=$(cut -d/ -f8 <<<"$line")
+    same_file "$DATA/image_actu/$base/$name" "$E2E_BASE/$key/$name" "entry $name of $key"
+  done < <(expected_list "$key")
+  walk_note "ok: $key complete in the data folder"
+}
+
