@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Whole-program figures of the reader, each against a baseline measured in the
+# same run on the same Xvfb screen (1024 x 768):
+#   1. launch to the intro page painted, against baseline_two_views (a minimal
+#      GTK window with two WebKitGTK views) loading the same intro page;
+#      target: within 1.1 times the baseline (median of RUNS launches each);
+#   2. CPU used while idle in the reading phase, over IDLE_SECONDS (30), by the
+#      reader and all its web-engine processes; target: under 0.5 % of one core;
+#   3. memory after an item has been shown: proportional set size (the sum of
+#      Pss in /proc/PID/smaps_rollup) of the reader and all its web-engine
+#      processes, against the baseline showing the same item's page and the
+#      menu page; target: within 1.1 times the baseline.
+#
+#   bench/whole_program.sh [BUILD_DIR]      (default: build)
+#
+# As root it runs in a private network namespace (the content host's port is
+# fixed by the build). Needs the benchmark option (MORVANE_BENCH, on by default).
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../demo/lib/walk.sh
+source "$repo/demo/lib/walk.sh"
+bin=$(cd "${1:-$repo/build}" && pwd)
+for b in morvane morvane-site baseline_two_views paint_probe; do
+  [ -x "$bin/$b" ] || walk_fail "no $b in $bin (build with -DMORVANE_BENCH=ON)"
+done
+walk_enter_namespace "$0" "$bin" || walk_note "no private network namespace; using the machine's network"
+
+RUNS=${RUNS:-5}
+IDLE_SECONDS=${IDLE_SECONDS:-30}
+TMPDIR=$(mktemp -d /tmp/morvane-bench.XXXXXX); export TMPDIR
+WALK_TMP="$TMPDIR/walk"; mkdir -p "$WALK_TMP"
+DATA="$TMPDIR/morvane-$(id -u)/data_morvane"
+trap 'walk_cleanup; rm -rf "$TMPDIR"' EXIT
+trap 'exit 130' INT TERM
+walk_start_xvfb "${WALK_W}x${WALK_H}" || exit 1
+
+# --- process measures -------------------------------------------------------------
+
+# The process and all its descendants (the web engine's processes).
+family() {  # family PID
+  awk -v root="$1" '
+    { pid = $1; sub(/^.*\) /, ""); split($0, f, " "); parent[pid] = f[2] }
+    END {
+      keep[root] = 1; changed = 1
+      while (changed) { changed = 0
+        for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
+      for (p in keep) print p
+    }' /proc/[0-9]*/stat 2>/dev/null
+}
+
+pss_kb() {  # pss_kb PID...
+  local total=0 p v
+  for p in "$@"; do
+    v=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null) || continue
+    total=$((total + ${v:-0}))
+  done
+  echo "$total"
+}
+
+cpu_ticks() {  # cpu_ticks PID...: user + system time in clock ticks
+  local total=0 p v
+  for p in "$@"; do
+    v=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null | awk '{print $12 + $13}') || continue
+    total=$((total + ${v:-0}))
+  done
+  echo "$total"
+}
+
+stop_pid() {  # stop_pid PID: TERM, wait, forget
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  walk_forget "$1"
+}
+
+median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+
+# --- 1. launch to the intro page painted --------------------------------------------
+
+# Milliseconds from the start of a command to the page painted in the screen's
+# middle, into LAUNCH_MS; the command's process id into LAUNCHED_PID.
+launch_ms() {  # launch_ms command...
+  local out="$WALK_TMP/probe.out" probe t0 t1 pid
+  : >"$out"
+  "$bin/paint_probe" 60 >"$out" &
+  probe=$!
+  walk_wait 20 "the screen to be clear" grep -q ready "$out" || { kill "$probe"; return 1; }
+  t0=$(date +%s%N)
+  "$@" >>"$WALK_TMP/launched.log" 2>&1 &
+  pid=$!
+  WALK_PIDS+=("$pid")
+  LAUNCHED_PID=$pid
+  wait "$probe" || { stop_pid "$pid"; return 1; }
+  t1=$(sed -n 2p "$out")
+  LAUNCHED_PID=$pid
+  LAUNCH_MS=$(((t1 - t0) / 1000000))
+}
+
+# A first launch of the reader writes the intro page the baseline then loads.
+walk_note "warming up"
+launch_ms "$bin/morvane" || walk_fail "the reader's intro page was not seen"
+page="$TMPDIR/page"; mkdir -p "$page"
+walk_wait 10 "the intro page file" test -f "$DATA/intro.htm"
+cp "$DATA/intro.htm" "$DATA/00.swf" "$page/"
+stop_pid "$LAUNCHED_PID"
+launch_ms "$bin/baseline_two_views" "file://$page/intro.htm" || walk_fail "the baseline's page was not seen"
+stop_pid "$LAUNCHED_PID"
+
+reader_ms=(); base_ms=()
+for i in $(seq "$RUNS"); do
+  launch_ms "$bin/morvane" || walk_fail "launch $i of the reader"
+  stop_pid "$LAUNCHED_PID"; reader_ms+=("$LAUNCH_MS")
+  launch_ms "$bin/baseline_two_views" "file://$page/intro.htm" || walk_fail "launch $i of the baseline"
+  stop_pid "$LAUNCHED_PID"; base_ms+=("$LAUNCH_MS")
+  walk_note "launch $i: reader ${reader_ms[-1]} ms, baseline ${base_ms[-1]} ms"
+done
+launch_reader=$(printf '%s\n' "${reader_ms[@]}" | median)
+launch_base=$(printf '%s\n' "${base_ms[@]}" | median)
+
+# --- 2 and 3. idle CPU and memory with an item shown --------------------------------------
+
+walk_start_site "$bin/morvane-site" || exit 1
+rm -rf "$DATA"
+"$bin/morvane" >"$WALK_TMP/reader.log" 2>&1 &
+reader=$!
+WALK_PIDS+=("$reader")
+walk_wait 30 "the intro page" walk_intro_painted || walk_fail "no intro page"
+walk_click_english
+walk_wait 40 "the front item" walk_local_copy_shown harbour || walk_fail "the front item was not shown"
+walk_move $((WALK_W / 2)) $((WALK_H / 2))
+sleep 3
+mapfile -t pids < <(family "$reader")
+reader_pss=$(pss_kb "${pids[@]}")
+walk_note "reader with an item shown: ${#pids[@]} processes, ${reader_pss} kB Pss; idle for ${IDLE_SECONDS}s"
+c0=$(cpu_ticks "${pids[@]}")
+sleep "$IDLE_SECONDS"
+c1=$(cpu_ticks "${pids[@]}")
+hz=$(getconf CLK_TCK)
+reader_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+stop_pid "$reader"
+
+site="${WALK_SITE_URL}vostrim1/actu/data_morvane"
+"$bin/baseline_two_views" "$site/harbour/" "$site/menu_morvane/" >"$WALK_TMP/baseline.log" 2>&1 &
+base=$!
+WALK_PIDS+=("$base")
+sleep 5
+mapfile -t pids < <(family "$base")
+base_pss=$(pss_kb "${pids[@]}")
+walk_note "baseline with the item's page: ${#pids[@]} processes, ${base_pss} kB Pss; idle for ${IDLE_SECONDS}s"
+c0=$(cpu_ticks "${pids[@]}")
+sleep "$IDLE_SECONDS"
+c1=$(cpu_ticks "${pids[@]}")
+base_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+stop_pid "$base"
+
+# --- report -----------------------------------------------------------------------------
+launch_ratio=$(ratio "$launch_reader" "$launch_base")
+pss_ratio=$(ratio "$reader_pss" "$base_pss")
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN {print (v + 0 <= t + 0) ? "met" : "NOT met"}'; }
+echo
+echo "whole-program figures (medians of $RUNS launches; idle over ${IDLE_SECONDS}s)"
+printf '  %-34s %10s %10s %7s  %s\n' "" reader baseline ratio target
+printf '  %-34s %8s ms %7s ms %7s  <= 1.10 (%s)\n' "launch to intro page painted" "$launch_reader" "$launch_base" "$launch_ratio" "$(verdict "$launch_ratio" 1.10)"
+printf '  %-34s %9s%% %9s%% %7s  < 0.5%% of a core (%s)\n' "CPU idle in the reading phase" "$reader_cpu" "$base_cpu" "-" "$(verdict "$reader_cpu" 0.499)"
+printf '  %-34s %7s kB %7s kB %7s  <= 1.10 (%s)\n' "memory (Pss) after an item shown" "$reader_pss" "$base_pss" "$pss_ratio" "$(verdict "$pss_ratio" 1.10)"
