@@ -1,0 +1,140 @@
+// Shared pieces of the GUI tests: one Xvfb and one GTK platform per test
+// process, running the GLib loop until something is true, the screen's
+// pixels, and real input through xdotool.
+#pragma once
+
+#include <gdk/gdk.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdint>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gtk_platform.h"
+#include "tests/gui/xvfb.h"
+
+namespace gui {
+
+// The platform of this test process, on its own Xvfb.
+inline platform::GtkPlatform& gtk() {
+  Xvfb::shared();
+  static int argc = 0;
+  static char** argv = nullptr;
+  static platform::GtkPlatform p(&argc, &argv);
+  return p;
+}
+
+// Runs the GLib loop until pred() holds or timeoutMs passes; returns pred().
+inline bool runUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
+  const gint64 end = g_get_monotonic_time() + static_cast<gint64>(timeoutMs) * 1000;
+  while (!pred()) {
+    if (g_get_monotonic_time() >= end) return pred();
+    // Wake at least every 20 ms to look again.
+    bool fired = false;
+    guint tick = g_timeout_add_full(
+        G_PRIORITY_LOW, 20,
+        [](gpointer d) -> gboolean {
+          *static_cast<bool*>(d) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &fired, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (!fired) g_source_remove(tick);
+  }
+  return true;
+}
+
+// Runs the loop for a while (for checks that something does NOT happen).
+inline void runFor(int ms) {
+  runUntil([] { return false; }, ms);
+}
+
+// The screen's pixels, 0xRRGGBB, row by row.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> px;
+  std::uint32_t at(int x, int y) const { return px.at(static_cast<std::size_t>(y) * width + x); }
+};
+
+inline Shot screenshot() {
+  gdk_display_sync(gdk_display_get_default());
+  GdkWindow* root = gdk_get_default_root_window();
+  Shot s;
+  s.width = gdk_window_get_width(root);
+  s.height = gdk_window_get_height(root);
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, s.width, s.height);
+  if (pb == nullptr) return {};
+  const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* data = gdk_pixbuf_read_pixels(pb);
+  s.px.resize(static_cast<std::size_t>(s.width) * s.height);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const guchar* p = data + y * stride + x * n;
+      s.px[static_cast<std::size_t>(y) * s.width + x] = (std::uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
+    }
+  }
+  g_object_unref(pb);
+  return s;
+}
+
+inline std::uint32_t screenPixel(int x, int y) {
+  Shot s = screenshot();
+  if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xFFFFFFFFu;
+  return s.at(x, y);
+}
+
+// Runs xdotool with these arguments on the test's display; true on success.
+inline bool xdotool(const std::vector<std::string>& args) {
+  std::vector<gchar*> argv;
+  argv.push_back(const_cast<gchar*>("xdotool"));
+  for (const auto& a : args) argv.push_back(const_cast<gchar*>(a.c_str()));
+  argv.push_back(nullptr);
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                    nullptr)) {
+    return false;
+  }
+  return g_spawn_check_wait_status(status, nullptr);
+}
+
+// A fresh folder for a test's files, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    gchar* p = g_dir_make_tmp("morvane-gui-XXXXXX", nullptr);
+    path_ = p != nullptr ? p : "";
+    g_free(p);
+  }
+  ~TempDir() {
+    if (path_.empty()) return;
+    GDir* d = g_dir_open(path_.c_str(), 0, nullptr);
+    if (d != nullptr) {
+      while (const gchar* name = g_dir_read_name(d)) g_remove((path_ + "/" + name).c_str());
+      g_dir_close(d);
+    }
+    g_rmdir(path_.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file of this folder; returns its file address.
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+    return uri(name);
+  }
+  std::string uri(const std::string& name) const {
+    gchar* u = g_filename_to_uri((path_ + "/" + name).c_str(), nullptr, nullptr);
+    std::string out = u != nullptr ? u : "";
+    g_free(u);
+    return out;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace gui

@@ -1,0 +1,283 @@
+// The window model on screen: position, background, pictures, stacking,
+// labels, and real pointer and key input routed back to the model.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/window.h"
+#include "platform/graphics/picture.h"
+#include "platform/gtk/gresource_fork.h"
+#include "platform/web/web_host.h"
+#include "platform/web/webkit_engine.h"
+#include "tests/gui/gui_support.h"
+#include "tests/gui/recording_delegates.h"
+
+namespace {
+
+using platform::Canvas;
+using platform::Color;
+using platform::Picture;
+using platform::WebHost;
+
+constexpr Color kRed = 0xFF0000;
+constexpr Color kBlack = 0x000000;
+
+struct TestWindow : platform::Window {
+  std::vector<std::pair<int, int>> moves;
+  std::vector<std::string> keys;
+  int activations = 0;
+  int paints = 0;
+  bool KeyDown(const std::string& key) override {
+    keys.push_back(key);
+    return false;
+  }
+  void MouseMove(int x, int y) override { moves.emplace_back(x, y); }
+  void Activate() override { ++activations; }
+  void Paint(platform::Graphics*) override { ++paints; }
+  bool movedTo(int x, int y) const { return std::find(moves.begin(), moves.end(), std::make_pair(x, y)) != moves.end(); }
+};
+
+std::shared_ptr<Picture> solid(int w, int h, Color c) {
+  auto p = Picture::create(w, h);
+  std::fill(p->pixels(), p->pixels() + w * h, c);
+  return p;
+}
+
+// Every pixel of the picture at (left, top) of the screen, except the columns
+// from coverFrom on, which show cover.
+bool showsPicture(const gui::Shot& s, const Picture& p, int left, int top, int coverFrom = 1 << 30,
+                  Color cover = 0) {
+  for (int y = 0; y < p.Height(); ++y) {
+    for (int x = 0; x < p.Width(); ++x) {
+      const Color want = x >= coverFrom ? cover : p.Pixel(x, y);
+      if (s.at(left + x, top + y) != want) return false;
+    }
+  }
+  return true;
+}
+
+struct WindowMirrorTest : ::testing::Test {
+  void SetUp() override {
+    gui::gtk();
+    window.setBackColor(kBlack);
+  }
+  void TearDown() override { gui::gtk().detach(window); }
+  // Shows a web control with a page of one colour (CSS colour name).
+  WebHost& addWebHost(const std::string& name, int left, int top, int w, int h, const std::string& body) {
+    auto& host = window.add(std::make_unique<WebHost>(name));
+    host.setBounds(left, top, w, h);
+    auto view = platform::NewWebView();
+    EXPECT_EQ(view->Create(), 0);
+    view->MainFrame()->LoadRequestURL(platform::NewURLFromString(dir.write(name + ".html", body)));
+    host.setWebView(view);
+    return host;
+  }
+
+  gui::TempDir dir;
+  TestWindow window;
+};
+
+TEST_F(WindowMirrorTest, WindowTopAndLeftMoveTheContentOnScreen) {
+  window.setBackColor(kRed);
+  window.setWidth(300);
+  window.setHeight(200);
+  window.setLeft(100);
+  window.setTop(50);
+  gui::gtk().attach(window);
+  ASSERT_TRUE(gui::runUntil([] {
+    auto s = gui::screenshot();
+    return s.at(100, 50) == kRed && s.at(399, 249) == kRed && s.at(99, 50) == kBlack && s.at(100, 49) == kBlack &&
+           s.at(400, 249) == kBlack && s.at(399, 250) == kBlack;
+  }));
+
+  // Above and left of the screen: the strip and the panel go off screen.
+  window.setLeft(-120);
+  window.setTop(-22);
+  ASSERT_TRUE(gui::runUntil([] {
+    auto s = gui::screenshot();
+    return s.at(0, 0) == kRed && s.at(179, 177) == kRed && s.at(180, 100) == kBlack && s.at(100, 178) == kBlack;
+  }));
+  EXPECT_TRUE(gui::runUntil([&] { return window.paints > 0; }));
+  EXPECT_EQ(platform::Screen(0).Width, gui::Xvfb::shared().width());
+  EXPECT_EQ(platform::Screen(0).Height, gui::Xvfb::shared().height());
+}
+
+TEST_F(WindowMirrorTest, CanvasesShowTheirBackdropsStackedInCreationOrder) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  auto pattern = Picture::create(37, 15);
+  for (int y = 0; y < 15; ++y) {
+    for (int x = 0; x < 37; ++x) pattern->setPixel(x, y, platform::RGB(x * 7, y * 17, 255 - x * 3));
+  }
+  auto green = solid(37, 15, 0x00FF00);
+  auto menu = platform::GResourceFork().GetPicture(171);
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->Width(), 54);
+  ASSERT_EQ(menu->Height(), 15);
+
+  auto& under = window.add(std::make_unique<Canvas>("under"));
+  under.setBounds(10, 20, 37, 15);
+  under.setBackdrop(pattern);
+  auto& over = window.add(std::make_unique<Canvas>("over"));
+  over.setBounds(30, 20, 37, 15);
+  over.setBackdrop(green);
+  auto& hidden = window.add(std::make_unique<Canvas>("hidden"));
+  hidden.setBounds(200, 200, 37, 15);
+  hidden.setBackdrop(solid(37, 15, 0xFFFFFF));
+  hidden.setVisible(false);
+  auto& button = window.add(std::make_unique<Canvas>("button"));
+  button.setBounds(300, 2, 54, 15);
+  button.setBackdrop(menu);
+  auto& label = window.add(std::make_unique<platform::StaticText>("label"));
+  label.setBounds(400, 40, 200, 20);
+  label.setText("Loading");
+  label.setTextColor(0xFFFFFF);
+  label.setBold(true);
+  gui::gtk().attach(window);
+
+  auto labelDrawn = [](const gui::Shot& s) {
+    int white = 0;
+    for (int y = 40; y < 60; ++y) {
+      for (int x = 400; x < 600; ++x) white += s.at(x, y) == 0xFFFFFF;
+    }
+    return white > 10;
+  };
+  ASSERT_TRUE(gui::runUntil([&] {
+    auto s = gui::screenshot();
+    return showsPicture(s, *pattern, 10, 20, 20, 0x00FF00) && showsPicture(s, *green, 30, 20) &&
+           showsPicture(s, *menu, 300, 2) && s.at(210, 205) == kBlack && labelDrawn(s);
+  }));
+
+  // Shown, moved and given a new picture: the screen follows the model.
+  hidden.setVisible(true);
+  under.setTop(100);
+  button.setBackdrop(platform::GResourceFork().GetPicture(172));
+  ASSERT_TRUE(gui::runUntil([&] {
+    auto s = gui::screenshot();
+    return s.at(210, 205) == 0xFFFFFF && showsPicture(s, *pattern, 10, 100) && s.at(15, 25) == kBlack &&
+           showsPicture(s, *button.Backdrop(), 300, 2);
+  }));
+}
+
+TEST_F(WindowMirrorTest, PointerAndKeysReachTheModel) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  auto& web = addWebHost("web", 100, 100, 400, 300, "<html><body style='background:#0000ff'></body></html>");
+  std::vector<std::pair<int, int>> webMoves;
+  int webExits = 0;
+  web.MouseMove = [&](platform::RectControl&, int x, int y) { webMoves.emplace_back(x, y); };
+  web.MouseExit = [&](platform::RectControl&) { ++webExits; };
+  auto& button = window.add(std::make_unique<Canvas>("button"));
+  button.setBounds(600, 100, 37, 15);
+  button.setBackdrop(solid(37, 15, 0x808080));
+  int enters = 0;
+  std::vector<std::pair<int, int>> downs;
+  button.MouseEnter = [&](platform::RectControl&) { ++enters; };
+  button.MouseDown = [&](platform::RectControl&, int x, int y) {
+    downs.emplace_back(x, y);
+    return false;
+  };
+  gui::gtk().attach(window);
+  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(300, 250) == 0x0000FF; })) << "the page is painted";
+
+  // Over the web view: the window's MouseMove in window coordinates, the
+  // control's in its own.
+  ASSERT_TRUE(gui::xdotool({"mousemove", "300", "250"}));
+  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(300, 250); }));
+  EXPECT_NE(std::find(webMoves.begin(), webMoves.end(), std::make_pair(200, 150)), webMoves.end());
+
+  ASSERT_TRUE(gui::xdotool({"mousemove", "610", "105"}));
+  ASSERT_TRUE(gui::runUntil([&] { return enters == 1 && window.movedTo(610, 105); }));
+  EXPECT_EQ(webExits, 1);
+  ASSERT_TRUE(gui::xdotool({"click", "1"}));
+  ASSERT_TRUE(gui::runUntil([&] { return !downs.empty(); }));
+  EXPECT_EQ(downs.front(), std::make_pair(10, 5));
+
+  // Keys go to the window; Escape is Chr(27).
+  EXPECT_TRUE(gui::runUntil([&] { return window.activations > 0; }));
+  ASSERT_TRUE(gui::xdotool({"key", "Escape"}));
+  ASSERT_TRUE(gui::runUntil([&] { return !window.keys.empty(); }));
+  EXPECT_EQ(window.keys.front(), "\x1b");
+  ASSERT_TRUE(gui::xdotool({"type", "a"}));
+  ASSERT_TRUE(gui::runUntil([&] { return window.keys.size() >= 2; }));
+  EXPECT_EQ(window.keys.back(), "a");
+}
+
+TEST_F(WindowMirrorTest, ClicksInAPageOpenNoSecondWindow) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  dir.write("other.html", "<html><head><title>other</title></head><body>other</body></html>");
+  auto& web = addWebHost(
+      "opener", 0, 0, 600, 400,
+      "<html><head><title>opener</title></head><body style='margin:0;background:#00ff00'>"
+      "<div style='position:absolute;left:0;top:0;width:300px;height:100px' "
+      "onclick=\"window.open('other.html')\"></div>"
+      "<a href='other.html' target='_blank' "
+      "style='position:absolute;left:0;top:200px;width:300px;height:100px;display:block'>x</a></body></html>");
+  auto policy = std::make_shared<gui::RecordingPolicy>();
+  auto ui = std::make_shared<gui::RecordingUI>();
+  web.WebView()->setWebPolicyDelegate(policy);
+  web.WebView()->setWebUIDelegate(ui);
+  int clicks = 0;
+  web.MouseClicked = [&](WebHost&, int, int, int) {
+    ++clicks;
+    return false;
+  };
+  gui::gtk().attach(window);
+  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(500, 50) == 0x00FF00; }));
+  GList* tops = gtk_window_list_toplevels();
+  const guint toplevels = g_list_length(tops);
+  g_list_free(tops);
+
+  const std::string other = dir.uri("other.html");
+  ASSERT_TRUE(gui::xdotool({"mousemove", "50", "50", "click", "1"}));
+  ASSERT_TRUE(gui::runUntil([&] { return !ui->created.empty(); })) << "window.open reaches create";
+  EXPECT_EQ(ui->created.front(), other);
+  ASSERT_TRUE(gui::xdotool({"mousemove", "50", "250", "click", "1"}));
+  ASSERT_TRUE(gui::runUntil([&] { return !policy->newWindows.empty(); })) << "a target=_blank link is a new window";
+  EXPECT_EQ(policy->newWindows.front(), other);
+  gui::runFor(300);
+  EXPECT_EQ(clicks, 2);
+  tops = gtk_window_list_toplevels();
+  EXPECT_EQ(g_list_length(tops), toplevels);
+  g_list_free(tops);
+  EXPECT_EQ(static_cast<platform::WebKitView&>(*web.WebView()).uri(), dir.uri("opener.html"));
+}
+
+// The pointer as the X server shows it: true when every pixel is transparent.
+bool pointerInvisible() {
+  Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XFixesCursorImage* img = XFixesGetCursorImage(x);
+  if (img == nullptr) return false;
+  bool clear = true;
+  for (int i = 0; i < img->width * img->height; ++i) clear = clear && (img->pixels[i] >> 24) == 0;
+  XFree(img);
+  return clear;
+}
+
+TEST_F(WindowMirrorTest, TheInvisibleCursorHidesThePointerAlsoOverAWebView) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  addWebHost("web", 0, 0, 500, 400, "<html><body style='background:#0000ff'>text text text</body></html>");
+  gui::gtk().attach(window);
+  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; }));
+  auto inv = platform::GResourceFork().getCursor(168);
+  ASSERT_TRUE(inv);
+
+  for (const auto& [x, y] : {std::make_pair(300, 300), std::make_pair(700, 500)}) {
+    ASSERT_TRUE(gui::xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+    ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(x, y); }));
+    window.setMouseCursor(inv);
+    EXPECT_TRUE(gui::runUntil(pointerInvisible)) << "at " << x << "," << y;
+    window.setMouseCursor(platform::ArrowCursor());
+    EXPECT_TRUE(gui::runUntil([] { return !pointerInvisible(); })) << "at " << x << "," << y;
+  }
+}
+
+}  // namespace
