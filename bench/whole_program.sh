@@ -74,6 +74,18 @@ stop_pid() {  # stop_pid PID: TERM, wait, forget
   walk_forget "$1"
 }
 
+# "name ticks" per process, for the breakdown of an idle period.
+cpu_each() {  # cpu_each PID...
+  local p
+  for p in "$@"; do
+    sed 's/^[0-9]* (\(.*\)) /\1 /' "/proc/$p/stat" 2>/dev/null | awk -v p="$p" '{print p, $1, $13 + $14}'
+  done
+}
+breakdown() {  # breakdown BEFORE AFTER: per-process CPU % over the idle period
+  join <(sort "$1") <(sort "$2") | awk -v hz="$(getconf CLK_TCK)" -v s="$IDLE_SECONDS" \
+    '{printf "    %-22s %6.2f%%\n", $2 " (" $1 ")", ($5 - $3) / hz / s * 100}' >&2
+}
+
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 
@@ -134,9 +146,10 @@ sleep 3
 mapfile -t pids < <(family "$reader")
 reader_pss=$(pss_kb "${pids[@]}")
 walk_note "reader with an item shown: ${#pids[@]} processes, ${reader_pss} kB Pss; idle for ${IDLE_SECONDS}s"
-c0=$(cpu_ticks "${pids[@]}")
+c0=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
 sleep "$IDLE_SECONDS"
-c1=$(cpu_ticks "${pids[@]}")
+c1=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
+breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
 hz=$(getconf CLK_TCK)
 reader_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
 stop_pid "$reader"
