@@ -282,13 +282,19 @@ def menu_page():
     return f"""<!DOCTYPE html>
 <html><head><meta charset="us-ascii"><title>menu</title>
 <script>
-// Choosing an item turns this page's title into the item's address; the
-// title goes back to "menu" a moment later, so the same item can be chosen again.
-var back = 0;
+// Choosing an item turns this page's title into the item's address, and the
+// title stays so (the reader's skip button reads it). Choosing the same item
+// again goes through "menu" first, long enough for the reader to see a change.
+var again = 0;
 function choose(key) {{
-  document.title = 'web://' + location.host + '{BASE_PATH}' + key + '/load.html';
-  clearTimeout(back);
-  back = setTimeout(function () {{ document.title = 'menu'; }}, 1000);
+  var address = 'web://' + location.host + '{BASE_PATH}' + key + '/load.html';
+  clearTimeout(again);
+  if (document.title === address) {{
+    document.title = 'menu';
+    again = setTimeout(function () {{ document.title = address; }}, 300);
+  }} else {{
+    document.title = address;
+  }}
   return false;
 }}
 // The front page opens by itself once per session (not when the menu is shown again).
