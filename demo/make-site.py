@@ -94,7 +94,10 @@ ITEMS = [
             "Les pages, images et textes de cette &eacute;dition d'exemple ont &eacute;t&eacute; "
             "&eacute;crits pour la d&eacute;monstration de morvane.",
         ],
+        # Both its info page and its document say "credit": whichever the
+        # reader shows, a click on it then closes the reader.
         "info_title": "credit",
+        "doc_title": "credit",
     },
 ]
 
@@ -178,7 +181,7 @@ def story(item, lang, online):
               if item["second"] else "")
     note = ("<p><small>Online edition.</small></p>" if online else "")
     return f"""<!DOCTYPE html>
-<html><head><meta charset="us-ascii"><title>{title}</title>
+<html><head><meta charset="us-ascii"><title>{item.get("doc_title", title)}</title>
 <link rel="stylesheet" href="{prefix}story.css">
 <style>#band{{background:{ONLINE_BAND if online else LOCAL_BAND}}}</style>
 </head><body oncontextmenu="return false">

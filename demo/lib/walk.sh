@@ -224,7 +224,11 @@ walk_hover_click() {  # walk_hover_click LEFT WIDTH
     walk_move "$x" 60; walk_move "$x" 9; sleep 0.2
     walk_shot "$f" "${width}x15+${left}+2"
     white=$(convert "$f" -colorspace gray -threshold 95% -format '%[fx:mean>0]' info: 2>/dev/null)
-    if [ "$white" = 1 ]; then xdotool click 1; return 0; fi
+    if [ "$white" = 1 ]; then
+      WALK_CLICKED_NS=$(date +%s%N)
+      xdotool click 1
+      return 0
+    fi
     sleep 0.2
   done
   walk_note "the button at x=$left never showed its hover image"
