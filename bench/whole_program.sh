@@ -162,9 +162,10 @@ sleep 5
 mapfile -t pids < <(family "$base")
 base_pss=$(pss_kb "${pids[@]}")
 walk_note "baseline with the item's page: ${#pids[@]} processes, ${base_pss} kB Pss; idle for ${IDLE_SECONDS}s"
-c0=$(cpu_ticks "${pids[@]}")
+c0=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
 sleep "$IDLE_SECONDS"
-c1=$(cpu_ticks "${pids[@]}")
+c1=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
+breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
 base_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
 stop_pid "$base"
 
