@@ -48,54 +48,87 @@ void dispatchEvent(const EventLoop::Callback& cb) noexcept {
 }
 
 // ---- GLib main loop ------------------------------------------------------
+//
+// All timers share one GLib source whose ready time is the earliest deadline.
+// Due callbacks run in deadline order, equal deadlines in arming order, in one
+// batch; callbacks armed during a batch count from the batch's start, so timers
+// armed together in one handler with equal periods come due together.
 
 struct GLibEventLoop::Impl {
   GMainLoop* mainLoop = nullptr;
+  GSource* source = nullptr;
   Handle next = 1;
-  struct Pending {
-    GLibEventLoop* owner;
-    Handle handle;
-    guint source;
-    Callback cb;
-  };
-  std::map<Handle, std::unique_ptr<Pending>> pending;
+  std::int64_t batchTimeUs = -1;  // set while a batch runs
+  std::map<std::pair<std::int64_t, Handle>, Callback> queue;
+  std::map<Handle, std::int64_t> deadlines;
+
+  std::int64_t nowUs() const { return batchTimeUs >= 0 ? batchTimeUs : g_get_monotonic_time(); }
+  void updateSource() const {
+    g_source_set_ready_time(source, queue.empty() ? -1 : queue.begin()->first.first);
+  }
 };
 
-GLibEventLoop::GLibEventLoop() : impl_(new Impl) { impl_->mainLoop = g_main_loop_new(nullptr, FALSE); }
+namespace {
+struct TimerSource {
+  GSource base;
+  GLibEventLoop* loop;
+};
+}  // namespace
+
+GLibEventLoop::GLibEventLoop() : impl_(new Impl) {
+  impl_->mainLoop = g_main_loop_new(nullptr, FALSE);
+  static GSourceFuncs funcs = {
+      nullptr, nullptr,
+      [](GSource* src, GSourceFunc, gpointer) -> gboolean {
+        reinterpret_cast<TimerSource*>(src)->loop->runDue();
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr, nullptr, nullptr};
+  impl_->source = g_source_new(&funcs, sizeof(TimerSource));
+  reinterpret_cast<TimerSource*>(impl_->source)->loop = this;
+  g_source_set_ready_time(impl_->source, -1);
+  g_source_attach(impl_->source, nullptr);
+}
 
 GLibEventLoop::~GLibEventLoop() {
-  for (auto& [h, p] : impl_->pending) g_source_remove(p->source);
+  g_source_destroy(impl_->source);
+  g_source_unref(impl_->source);
   g_main_loop_unref(impl_->mainLoop);
   delete impl_;
 }
 
+void GLibEventLoop::runDue() {
+  impl_->batchTimeUs = g_get_monotonic_time();
+  while (!quitRequested() && !impl_->queue.empty()) {
+    auto it = impl_->queue.begin();
+    if (it->first.first > impl_->batchTimeUs) break;
+    Callback cb = std::move(it->second);
+    impl_->deadlines.erase(it->first.second);
+    impl_->queue.erase(it);
+    dispatch(cb);
+  }
+  impl_->batchTimeUs = -1;
+  impl_->updateSource();
+}
+
 EventLoop::Handle GLibEventLoop::schedule(std::int64_t delayMs, Callback cb) {
   Handle h = impl_->next++;
-  auto p = std::make_unique<Impl::Pending>(Impl::Pending{this, h, 0, std::move(cb)});
-  guint interval = delayMs < 0 ? 0 : static_cast<guint>(delayMs);
-  p->source = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, interval,
-      [](gpointer data) -> gboolean {
-        auto* pend = static_cast<Impl::Pending*>(data);
-        GLibEventLoop* self = pend->owner;
-        Callback cb = std::move(pend->cb);
-        self->impl_->pending.erase(pend->handle);  // frees pend; the source ends by returning FALSE
-        self->dispatch(cb);
-        return G_SOURCE_REMOVE;
-      },
-      p.get(), nullptr);
-  impl_->pending.emplace(h, std::move(p));
+  std::int64_t due = impl_->nowUs() + (delayMs < 0 ? 0 : delayMs) * 1000;
+  impl_->queue.emplace(std::make_pair(due, h), std::move(cb));
+  impl_->deadlines.emplace(h, due);
+  if (impl_->batchTimeUs < 0) impl_->updateSource();
   return h;
 }
 
 void GLibEventLoop::cancel(Handle h) {
-  auto it = impl_->pending.find(h);
-  if (it == impl_->pending.end()) return;
-  g_source_remove(it->second->source);
-  impl_->pending.erase(it);
+  auto it = impl_->deadlines.find(h);
+  if (it == impl_->deadlines.end()) return;
+  impl_->queue.erase(std::make_pair(it->second, h));
+  impl_->deadlines.erase(it);
+  if (impl_->batchTimeUs < 0) impl_->updateSource();
 }
 
-std::int64_t GLibEventLoop::nowMs() const { return g_get_monotonic_time() / 1000; }
+std::int64_t GLibEventLoop::nowMs() const { return impl_->nowUs() / 1000; }
 
 void GLibEventLoop::run() {
   if (quitRequested()) return;

@@ -62,6 +62,7 @@ class GLibEventLoop final : public EventLoop {
   void wake() override;
 
  private:
+  void runDue();
   struct Impl;
   Impl* impl_;
 };
