@@ -56,7 +56,9 @@ void Window::setBackColor(Color c) {
   changed();
 }
 void Window::setMouseCursor(std::shared_ptr<MouseCursor> c) {
-  cursor_ = c ? std::move(c) : ArrowCursor();
+  if (!c) c = ArrowCursor();
+  if (c == cursor_) return;
+  cursor_ = std::move(c);
   changed();
 }
 

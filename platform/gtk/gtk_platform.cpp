@@ -129,6 +129,9 @@ class WindowMirror final : public WindowObserver {
   RectControl* hover_ = nullptr;
   WebHost* pressed_ = nullptr;
   guint paintIdle_ = 0;
+  // What the content last showed: only a change of it is redrawn.
+  int shownLeft_ = 0, shownTop_ = 0, shownWidth_ = -1, shownHeight_ = -1;
+  Color shownBackColor_ = 0;
   std::map<std::string, GdkCursor*> cursors_;
   // The cursor a web view showed before a resource cursor covered it.
   std::map<GtkWidget*, GdkCursor*> webCursors_;
@@ -208,9 +211,17 @@ WindowMirror::~WindowMirror() {
 }
 
 void WindowMirror::windowChanged() {
-  gtk_widget_set_size_request(content_, std::max(window_->Width(), 1), std::max(window_->Height(), 1));
-  gtk_layout_move(GTK_LAYOUT(stage_), content_, window_->Left(), window_->Top());
-  gtk_widget_queue_draw(content_);
+  const Window& w = *window_;
+  if (w.Width() != shownWidth_ || w.Height() != shownHeight_) {
+    gtk_widget_set_size_request(content_, std::max(w.Width(), 1), std::max(w.Height(), 1));
+  }
+  if (w.Left() != shownLeft_ || w.Top() != shownTop_) gtk_layout_move(GTK_LAYOUT(stage_), content_, w.Left(), w.Top());
+  if (w.BackColor() != shownBackColor_ || shownWidth_ < 0) gtk_widget_queue_draw(content_);
+  shownLeft_ = w.Left();
+  shownTop_ = w.Top();
+  shownWidth_ = w.Width();
+  shownHeight_ = w.Height();
+  shownBackColor_ = w.BackColor();
   applyCursor();
 }
 
