@@ -216,12 +216,13 @@ walk_show_strip() {
 }
 
 # Enters a toolbar button until its hover image (white letters; the normal
-# and blinking images have none) is up, then clicks it.
+# and blinking images have none) is up, then clicks it. WALK_MOVED_NS: the
+# time just before the last movement, WALK_CLICKED_NS: of the click.
 walk_hover_click() {  # walk_hover_click LEFT WIDTH
   local left=$1 width=$2 x=$(($1 + $2 / 2)) f white
   f="$(walk_tmp)/button.png"
   for _ in $(seq 30); do
-    walk_move "$x" 60; walk_move "$x" 9; sleep 0.2
+    walk_move "$x" 60; WALK_MOVED_NS=$(date +%s%N); walk_move "$x" 9; sleep 0.2
     walk_shot "$f" "${width}x15+${left}+2"
     white=$(convert "$f" -colorspace gray -threshold 95% -format '%[fx:mean>0]' info: 2>/dev/null)
     if [ "$white" = 1 ]; then

@@ -101,7 +101,7 @@ class WindowMirror final : public WindowObserver {
   // Window coordinates of a pointer position on the screen.
   void toWindow(double xRoot, double yRoot, int& x, int& y) const;
   RectControl* controlAt(int x, int y) const;
-  void pointerAt(int x, int y);
+  void pointerAt(double xRoot, double yRoot);
   void pointerGone();
 
   static gboolean onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data);
@@ -127,6 +127,10 @@ class WindowMirror final : public WindowObserver {
   GtkWidget* content_ = nullptr;
   std::unordered_map<Control*, std::unique_ptr<Item>> items_;
   RectControl* hover_ = nullptr;
+  // The pointer's last screen position, to tell a movement from the window
+  // moving under a pointer at rest.
+  bool pointerKnown_ = false;
+  double pointerXRoot_ = 0, pointerYRoot_ = 0;
   WebHost* pressed_ = nullptr;
   guint paintIdle_ = 0;
   // What the content last showed: only a change of it is redrawn.
@@ -394,10 +398,15 @@ RectControl* WindowMirror::controlAt(int x, int y) const {
   return nullptr;
 }
 
-// The pointer is at (x, y) of the window: enter and exit as it crosses
-// controls, then the control's and the window's MouseMove.
-void WindowMirror::pointerAt(int x, int y) {
+// The pointer is at this place of the screen: enter and exit as it crosses
+// controls, then, when it has moved, the control's and the window's
+// MouseMove. A window moved under a pointer at rest (crossing events at the
+// same place) is no movement: otherwise the strip, hidden after the rest,
+// would come straight back under a pointer left at the top of the screen.
+void WindowMirror::pointerAt(double xRoot, double yRoot) {
   if (!alive()) return;
+  int x = 0, y = 0;
+  toWindow(xRoot, yRoot, x, y);
   RectControl* now = controlAt(x, y);
   if (now != hover_) {
     RectControl* old = hover_;
@@ -405,6 +414,11 @@ void WindowMirror::pointerAt(int x, int y) {
     if (old != nullptr) old->raiseMouseExit();
     if (now != nullptr) now->raiseMouseEnter();
   }
+  const bool moved = !pointerKnown_ || xRoot != pointerXRoot_ || yRoot != pointerYRoot_;
+  pointerKnown_ = true;
+  pointerXRoot_ = xRoot;
+  pointerYRoot_ = yRoot;
+  if (!moved) return;
   if (now != nullptr) now->raiseMouseMove(x - now->Left(), y - now->Top());
   window_->raiseMouseMove(x, y);
 }
@@ -492,9 +506,7 @@ gboolean WindowMirror::onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data) {
 
 gboolean WindowMirror::onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   auto* self = static_cast<WindowMirror*>(data);
-  int x = 0, y = 0;
-  self->toWindow(e->x_root, e->y_root, x, y);
-  self->pointerAt(x, y);
+  self->pointerAt(e->x_root, e->y_root);
   return FALSE;
 }
 
@@ -504,9 +516,7 @@ gboolean WindowMirror::onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data
     if (e->detail != GDK_NOTIFY_INFERIOR) self->pointerGone();
     return FALSE;
   }
-  int x = 0, y = 0;
-  self->toWindow(e->x_root, e->y_root, x, y);
-  self->pointerAt(x, y);
+  self->pointerAt(e->x_root, e->y_root);
   return FALSE;
 }
 
@@ -548,17 +558,13 @@ gboolean WindowMirror::onDelete(GtkWidget*, GdkEvent*, gpointer) {
 
 gboolean WindowMirror::onWebMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   auto* item = static_cast<Item*>(data);
-  int x = 0, y = 0;
-  item->mirror->toWindow(e->x_root, e->y_root, x, y);
-  item->mirror->pointerAt(x, y);
+  item->mirror->pointerAt(e->x_root, e->y_root);
   return FALSE;  // the page gets the motion too
 }
 
 gboolean WindowMirror::onWebCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
   auto* item = static_cast<Item*>(data);
-  int x = 0, y = 0;
-  item->mirror->toWindow(e->x_root, e->y_root, x, y);
-  item->mirror->pointerAt(x, y);
+  item->mirror->pointerAt(e->x_root, e->y_root);
   return FALSE;
 }
 

@@ -1,55 +1,33 @@
-#!/bin/bash
-# The real program under its own Xvfb, driven with real pointer motion and keys:
-# before the first item (no content server here) the toolbar strip stays above
-# the screen and the pointer is never hidden, also after more than 7 s of rest
-# over the main web view; Escape quits and the data folder is gone.
-# Usage: idle_hiding.sh <build dir holding the morvane binary>
-set -u
+#!/usr/bin/env bash
+# Idle hiding in the reading phase, with real pointer motion against the
+# sample site: once the front item's local copy is shown, a movement brings
+# the toolbar strip down and shows the pointer; after 7 s without movement the
+# strip goes back above the screen and the pointer is hidden (an all-clear
+# cursor image, read with XFixes), over the main view and over the strip's
+# place alike, with the menu panel slid out; the next movement shows the
+# pointer again. Escape quits and removes the data folder.
+set -uo pipefail
+source "$(dirname "$0")/common.bash"
+e2e_enter_namespace "$0" "$@"
+e2e_setup "${1:-}"
+command -v python3 >/dev/null || walk_fail "python3 is needed"
 
-BIN="${1:?usage: $0 <build dir>}/morvane"
-fail() { echo "FAIL: $*" >&2; [ -f "${WORK:-}/app.log" ] && sed 's/^/  app: /' "$WORK/app.log" >&2; exit 1; }
-[ -x "$BIN" ] || fail "no program at $BIN"
-for tool in Xvfb xdotool import compare python3; do
-  command -v "$tool" >/dev/null || fail "$tool is needed"
-done
-
-WORK=$(mktemp -d)
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# A display of our own: Xvfb writes its number to the file behind fd 3.
-SW=1024
-SH=768
-Xvfb -displayfd 3 -screen 0 ${SW}x${SH}x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-export TMPDIR="$WORK/tmp"
-mkdir -p "$TMPDIR"
-unset WAYLAND_DISPLAY
-export GDK_BACKEND=x11
-
-# Reads the pointer's current image with XFixes: prints its opaque pixels.
-cat >"$WORK/cursor.py" <<'PY'
+# Prints how many pixels of the pointer's current image are not fully clear.
+cat >"$WALK_TMP/cursor.py" <<'PY'
 import ctypes
-from ctypes import c_short, c_ushort, c_ulong, c_char_p, c_void_p, POINTER
+from ctypes import POINTER, c_char_p, c_short, c_ulong, c_ushort, c_void_p
+
 class Image(ctypes.Structure):
     _fields_ = [("x", c_short), ("y", c_short), ("width", c_ushort), ("height", c_ushort),
                 ("xhot", c_ushort), ("yhot", c_ushort), ("serial", c_ulong),
                 ("pixels", POINTER(c_ulong)), ("atom", c_ulong), ("name", c_char_p)]
+
 x11 = ctypes.CDLL("libX11.so.6")
 xfixes = ctypes.CDLL("libXfixes.so.3")
 x11.XOpenDisplay.restype = c_void_p
 x11.XOpenDisplay.argtypes = [c_char_p]
 x11.XCloseDisplay.argtypes = [c_void_p]
+x11.XFree.argtypes = [c_void_p]
 xfixes.XFixesGetCursorImage.restype = POINTER(Image)
 xfixes.XFixesGetCursorImage.argtypes = [c_void_p]
 d = x11.XOpenDisplay(None)
@@ -60,70 +38,95 @@ if not img:
     raise SystemExit("no cursor image")
 i = img.contents
 print(sum(1 for k in range(i.width * i.height) if (i.pixels[k] >> 24) & 0xFF))
+x11.XFree(img)
 x11.XCloseDisplay(d)
 PY
-opaque_pixels() { python3 "$WORK/cursor.py"; }
+cursor_opaque() { python3 "$WALK_TMP/cursor.py"; }
+pointer_hidden() { [ "$(cursor_opaque)" = 0 ]; }
+pointer_shown() { local n; n=$(cursor_opaque) && [ "$n" -gt 0 ]; }
 
-# Whether the strip is on screen: the close button's normal picture sits at
-# (SW - 30, 2) in the window; with the strip up it shows at that place on the
-# screen. Prints how many of its pixels differ from the picture there.
-SRC_DIR="$(cd "$(dirname "$0")/../.." && pwd)"
-close_button_diff() {
-  import -window root -crop 24x15+$((SW - 30))+2 +repage "$WORK/shot.png" 2>/dev/null || return 1
-  # compare exits 1 when the images differ; 2 is an error.
-  local out rc
-  out=$(compare -metric AE "$WORK/shot.png" "$SRC_DIR/resources/on.png" null: 2>&1)
-  rc=$?
-  [ "$rc" -le 1 ] || return 1
-  echo "${out%% *}"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The toolbar at the top of the screen: the close button's normal picture at
+# its place in the strip, SHIFT pixels further left with the menu panel in.
+toolbar_on_screen() {  # toolbar_on_screen [SHIFT]
+  local f out; f="$(walk_tmp)/close.png"
+  walk_shot "$f" "24x15+$((WALK_W - 30 - ${1:-0}))+2" || return 1
+  out=$(compare -metric AE "$f" "$e2e_repo/resources/on.png" null: 2>&1)
+  out=${out%% *}
+  [[ $out =~ ^[0-9]+$ ]] && [ "$out" -le 10 ]
 }
-window_shown() { xdotool search --onlyvisible --class morvane >/dev/null 2>&1; }
+# Down: the toolbar on screen and the page's band below it; up: the band at
+# the top of the screen and no toolbar.
+strip_down() { walk_band_is "$WALK_BAND_LOCAL" down && toolbar_on_screen "${1:-0}"; }
+strip_up() { walk_band_is "$WALK_BAND_LOCAL" up && ! toolbar_on_screen 0 && ! toolbar_on_screen 120; }
 
-"$BIN" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
+# A movement at X,Y: the strip comes down (its toolbar SHIFT pixels left with
+# the menu panel in) and the pointer shows. MOVED_MS: just before the movement.
+move_shows() {  # move_shows X Y SHIFT what
+  MOVED_MS=$(now_ms)
+  walk_wiggle "$1" "$2"
+  walk_wait 5 "the strip down after a movement ($4)" strip_down "$3" ||
+    walk_fail "a movement did not bring the strip down ($4)"
+  walk_wait 2 "the pointer shown ($4)" pointer_shown ||
+    walk_fail "the pointer is still hidden after a movement ($4: $(cursor_opaque) opaque pixels)"
+  walk_note "ok: a movement shows the strip and the pointer ($4)"
+}
 
-for _ in $(seq 150); do
-  window_shown && break
-  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start-up"
-  sleep 0.1
-done
-window_shown || fail "the window did not appear"
-DATA=$(find "$TMPDIR" -maxdepth 3 -type d -name data_morvane | head -n1)
-[ -n "$DATA" ] || fail "no data folder under $TMPDIR"
-sleep 2  # the intro page is shown 100 ms after opening
+# Rest from FROM_MS on: the strip stays down and the pointer shown for the
+# first six seconds; the strip goes up about 7 s after the last movement
+# (looked for until 9 s) and then the pointer is hidden.
+rest_hides() {  # rest_hides FROM_MS what
+  local from=$1 what=$2 t
+  while :; do
+    t=$(($(now_ms) - from))
+    strip_up && break
+    [ "$t" -le 9000 ] || walk_fail "the strip was still shown ${t} ms after the last movement ($what)"
+    if [ "$t" -lt 6000 ]; then
+      pointer_shown || walk_fail "the pointer was hidden ${t} ms after the last movement ($what)"
+    fi
+    sleep 0.1
+  done
+  [ "$t" -ge 6500 ] || walk_fail "the strip went up ${t} ms after the last movement, before 7 s ($what)"
+  walk_wait 1 "the pointer hidden ($what)" pointer_hidden ||
+    walk_fail "the strip went up but the pointer is shown ($what: $(cursor_opaque) opaque pixels)"
+  walk_note "ok: strip up and pointer hidden ${t} ms after the last movement ($what)"
+}
 
-# Intro phase: motion over the main view keeps the strip above the screen.
-for p in "500 400" "520 410" "540 420" "300 100"; do
-  xdotool mousemove $p
-  sleep 0.2
-done
-diff=$(close_button_diff) || fail "cannot take a screenshot"
-[ "$diff" -gt 100 ] || fail "strip on screen in the intro phase (close button found, $diff pixels differ)"
-px=$(opaque_pixels) || fail "cannot read the cursor image"
-[ "$px" -gt 0 ] || fail "pointer hidden while moving in the intro phase"
-echo "intro: strip hidden, pointer shown ($px opaque pixels)"
+e2e_start_site
+walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_reader_to_front_item
 
-# More than 7 s of rest over the main view: no idle hiding before an item.
-sleep 8
-px=$(opaque_pixels) || fail "cannot read the cursor image"
-[ "$px" -gt 0 ] || fail "pointer hidden after rest in the intro phase"
-diff=$(close_button_diff) || fail "cannot take a screenshot"
-[ "$diff" -gt 100 ] || fail "strip on screen after rest in the intro phase"
-echo "intro: after 8 s of rest the pointer is still shown and the strip hidden"
+# The choice of the front item started the countdown; the pointer has rested
+# on the page since the click on ENGLISH.
+walk_wait 12 "the strip up after the choice" strip_up || walk_fail "the strip stayed down without movement after the choice"
+walk_wait 2 "the pointer hidden after the choice" pointer_hidden ||
+  walk_fail "the pointer stays shown without movement after the choice ($(cursor_opaque) opaque pixels)"
+walk_note "ok: strip and pointer hidden after the choice without movement"
 
-xdotool mousemove 600 500
-sleep 0.3
-px=$(opaque_pixels)
-[ "$px" -gt 0 ] || fail "pointer hidden after motion"
+# Rest over the main view.
+mid_x=$((WALK_W / 2)) mid_y=$((WALK_H / 2))
+move_shows "$mid_x" "$mid_y" 0 "over the main view"
+rest_hides "$MOVED_MS" "over the main view"
 
-# Escape quits; the data folder goes with the program.
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "Escape did not quit"
-wait "$APP_PID"
-rc=$?
-APP_PID=""
-[ "$rc" -eq 0 ] || fail "exit code $rc after Escape"
-[ ! -e "$DATA" ] || fail "data folder $DATA left behind"
-echo "Escape: quit with 0, data folder removed"
-echo PASS
+# Rest at the top of the screen, over the strip.
+move_shows 300 9 0 "over the strip"
+rest_hides "$MOVED_MS" "over the strip's place"
+
+# Rest with the menu panel in, the pointer left where the click on the menu
+# button put it (over the panel, at the top of the screen): the panel goes out
+# with the strip.
+move_shows "$mid_x" "$mid_y" 0 "over the main view, again"
+walk_menu_button || walk_fail "the menu button could not be clicked"
+moved_ms=$((WALK_MOVED_NS / 1000000))
+walk_wait 5 "the menu panel" walk_panel_in || walk_fail "the menu panel did not slide in"
+strip_down 120 || walk_fail "the strip is not down with the menu panel in"
+rest_hides "$moved_ms" "over the menu panel, at the top of the screen"
+walk_panel_out || walk_fail "the menu panel stayed in after the rest"
+walk_note "ok: the menu panel went out with the strip"
+move_shows "$mid_x" "$mid_y" 0 "after the panel went out"
+
+# Escape quits and takes the data folder with it.
+walk_key Escape
+e2e_expect_quit 15 "Escape"
+walk_note "PASS idle_hiding"
