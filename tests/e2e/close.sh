@@ -36,9 +36,7 @@ walk_note "ok: quit $(elapsed_ms) ms after the close button"
 # --- a click on the "credit" page
 rm -rf "$TMPDIR"/*
 e2e_reader_to_front_item
-walk_show_strip
-walk_menu_button || walk_fail "the menu button could not be clicked"
-walk_wait 5 "the menu panel" walk_panel_in || walk_fail "the menu panel did not slide in"
+e2e_open_menu_panel
 walk_menu_item 3
 credit_shown() { walk_band_is "$WALK_BAND_INFO" any || walk_local_copy_shown credits; }
 walk_wait 20 "the credit page" credit_shown || walk_fail "no credit page"

@@ -104,6 +104,24 @@ e2e_reader_to_front_item() {
   walk_note "ok: front item shown"
 }
 
+# The toolbar at the top of the screen (the strip down): the close button's
+# normal picture at its place, SHIFT pixels further left with the menu panel in.
+e2e_toolbar_on_screen() {  # e2e_toolbar_on_screen [SHIFT]
+  local f out; f="$(walk_tmp)/close.png"
+  walk_shot "$f" "24x15+$((WALK_W - 30 - ${1:-0}))+2" || return 1
+  out=$(compare -metric AE "$f" "$e2e_repo/resources/on.png" null: 2>&1)
+  out=${out%% *}
+  [[ $out =~ ^[0-9]+$ ]] && [ "$out" -le 10 ]
+}
+
+# A movement brings the strip down; the menu button slides the menu panel in.
+e2e_open_menu_panel() {
+  walk_show_strip
+  walk_wait 10 "the strip down" e2e_toolbar_on_screen || walk_fail "the strip did not come down on a movement"
+  walk_menu_button || walk_fail "the menu button could not be clicked"
+  walk_wait 5 "the menu panel" walk_panel_in || walk_fail "the menu panel did not slide in"
+}
+
 image_base() {
   case "$1" in *_[1-9]) echo "${1%_?}" ;; *) echo "$1" ;; esac
 }

@@ -47,19 +47,10 @@ pointer_shown() { local n; n=$(cursor_opaque) && [ "$n" -gt 0 ]; }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# The toolbar at the top of the screen: the close button's normal picture at
-# its place in the strip, SHIFT pixels further left with the menu panel in.
-toolbar_on_screen() {  # toolbar_on_screen [SHIFT]
-  local f out; f="$(walk_tmp)/close.png"
-  walk_shot "$f" "24x15+$((WALK_W - 30 - ${1:-0}))+2" || return 1
-  out=$(compare -metric AE "$f" "$e2e_repo/resources/on.png" null: 2>&1)
-  out=${out%% *}
-  [[ $out =~ ^[0-9]+$ ]] && [ "$out" -le 10 ]
-}
 # Down: the toolbar on screen and the page's band below it; up: the band at
 # the top of the screen and no toolbar.
-strip_down() { walk_band_is "$WALK_BAND_LOCAL" down && toolbar_on_screen "${1:-0}"; }
-strip_up() { walk_band_is "$WALK_BAND_LOCAL" up && ! toolbar_on_screen 0 && ! toolbar_on_screen 120; }
+strip_down() { walk_band_is "$WALK_BAND_LOCAL" down && e2e_toolbar_on_screen "${1:-0}"; }
+strip_up() { walk_band_is "$WALK_BAND_LOCAL" up && ! e2e_toolbar_on_screen 0 && ! e2e_toolbar_on_screen 120; }
 
 # A movement at X,Y: the strip comes down (its toolbar SHIFT pixels left with
 # the menu panel in) and the pointer shows. MOVED_MS: just before the movement.

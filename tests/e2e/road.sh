@@ -12,13 +12,7 @@ e2e_setup "${1:-}"
 # Bodies are slowed so that the bars can be seen during a download.
 e2e_start_site --slow 3000
 walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
-e2e_start_reader
-
-# Intro.
-walk_wait 20 "the data folder" test -f "$DATA/intro.htm" || walk_fail "no data folder"
-e2e_check_local_pages
-e2e_wait_intro
-walk_note "ok: intro"
+e2e_reader_to_intro
 
 # Language: the server's page takes over the whole view; the strip stays up.
 walk_click_english
@@ -42,10 +36,8 @@ e2e_check_item_complete harbour
 walk_note "ok: local copy of harbour shown"
 
 # The menu panel: a movement shows the strip, the menu button slides the panel in.
-walk_show_strip
-walk_wait_page "$WALK_BAND_LOCAL" down 10 "the strip down" || walk_fail "the strip did not come down on a movement"
-walk_menu_button || walk_fail "the menu button could not be clicked"
-walk_wait 5 "the menu panel" walk_panel_in || walk_fail "the menu panel did not slide in"
+e2e_open_menu_panel
+walk_wait_page "$WALK_BAND_LOCAL" down 10 "the page below the strip" || walk_fail "the page is not below the strip"
 walk_note "ok: menu panel in"
 
 # spring_1, skipped during its download: nothing partial stays, no marker.
@@ -72,24 +64,22 @@ read -r p1l p1r p11l p11r _ <<<"$(walk_bars)"
 walk_near "$p1r" FFFFFF || walk_near "$p11r" FFF5F8 && walk_fail "the bars are still shown after the skip"
 walk_note "ok: skip during the download ($present of 4 entries kept, all whole)"
 
+# Item N of the menu panel, shown from its local copy once it is whole in
+# the data folder.
+choose_whole_item() {  # choose_whole_item N KEY
+  e2e_open_menu_panel
+  walk_menu_item "$1"
+  walk_wait 40 "the local copy of $2" walk_local_copy_shown "$2" || walk_fail "$2 is not shown"
+  walk_wait 5 "$2's marker" test -f "$DATA/${2}_ok"
+  e2e_check_item_complete "$2"
+}
+
 # spring_2 shares spring_1's picture folder.
-walk_show_strip
-walk_menu_button || walk_fail "the menu button could not be clicked"
-walk_wait 5 "the menu panel" walk_panel_in || walk_fail "the menu panel did not slide in"
-walk_menu_item 2
-walk_wait 40 "the local copy of spring_2" walk_local_copy_shown spring_2 || walk_fail "spring_2 is not shown"
-walk_wait 5 "spring_2's marker" test -f "$DATA/spring_2_ok"
-e2e_check_item_complete spring_2
+choose_whole_item 2 spring_2
 [ ! -e "$DATA/image_actu/spring_2" ] || walk_fail "spring_2 has a picture folder of its own"
 
 # spring_1 again: it completes from what is there and what is missing.
-walk_show_strip
-walk_menu_button || walk_fail "the menu button could not be clicked"
-walk_wait 5 "the menu panel" walk_panel_in || walk_fail "the menu panel did not slide in"
-walk_menu_item 1
-walk_wait 40 "the local copy of spring_1" walk_local_copy_shown spring_1 || walk_fail "spring_1 is not shown"
-walk_wait 5 "spring_1's marker" test -f "$DATA/spring_1_ok"
-e2e_check_item_complete spring_1
+choose_whole_item 1 spring_1
 
 # Escape quits and takes the data folder with it.
 walk_key Escape

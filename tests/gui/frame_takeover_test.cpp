@@ -10,6 +10,7 @@
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
+#include "tests/support/main_loop.h"
 
 namespace {
 
@@ -18,25 +19,11 @@ constexpr const char* kContentPath = "/vostrim1/actu/data_morvane/";
 // Serves the content server's English language page.
 class ContentServer {
  public:
-  ContentServer() {
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, &ContentServer::handle, this, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-      return;
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~ContentServer() {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
+  ContentServer() : server_(&ContentServer::handle, this) {
+    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
   }
 
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + kContentPath; }
+  std::string base() const { return server_.origin() + kContentPath; }
   int served = 0;  // requests for the language page
 
  private:
@@ -55,8 +42,7 @@ class ContentServer {
     soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, body, sizeof body - 1);
   }
 
-  SoupServer* server_ = nullptr;
-  guint port_ = 0;
+  test_support::LoopbackSoupServer server_;
 };
 
 struct Case {

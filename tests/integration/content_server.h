@@ -20,6 +20,7 @@
 
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
+#include "tests/support/main_loop.h"
 #include "window/item_names.h"
 
 namespace morvane::testing {
@@ -40,24 +41,15 @@ class ContentServer {
     g_cond_init(&cond);
     thread_ = std::thread([&] {
       g_main_context_push_thread_default(context_);
-      server_ = soup_server_new(nullptr, nullptr);
-      soup_server_add_handler(server_, nullptr, &ContentServer::handle, this, nullptr);
-      GError* e = nullptr;
-      if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &e)) {
-        GSList* uris = soup_server_get_uris(server_);
-        port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-      } else {
-        error = e->message;
-        g_error_free(e);
-      }
+      auto server = std::make_unique<test_support::LoopbackSoupServer>(&ContentServer::handle, this);
+      error = server->error();
+      port_ = server->port();
       g_mutex_lock(&mutex);
       ready = true;
       g_cond_signal(&cond);
       g_mutex_unlock(&mutex);
       if (error.empty()) g_main_loop_run(loop_);
-      soup_server_disconnect(server_);
-      g_object_unref(server_);
+      server.reset();
       g_main_context_pop_thread_default(context_);
     });
     g_mutex_lock(&mutex);
@@ -110,7 +102,6 @@ class ContentServer {
   const Bodies bodies_;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
-  SoupServer* server_ = nullptr;
   int port_ = 0;
   std::thread thread_;
 };

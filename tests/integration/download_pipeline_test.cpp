@@ -8,6 +8,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/text.h"
 #include "tests/integration/content_server.h"
+#include "tests/support/main_loop.h"
 #include "tests/unit/window_fixture.h"
 
 namespace morvane::testing {
@@ -46,17 +47,7 @@ class DownloadPipeline : public WindowFixture {
   }
 
   static bool runUntil(const std::function<bool()>& done, guint guardMs = 30000) {
-    bool expired = false;
-    guint guard = g_timeout_add(
-        guardMs,
-        [](gpointer p) -> gboolean {
-          *static_cast<bool*>(p) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(guard);
-    return done();
+    return test_support::runUntil(done, guardMs);
   }
 
   // Chooses the item as the title watcher does and waits until the pipeline

@@ -16,6 +16,7 @@
 #include "platform/files/folder_item.h"
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
+#include "tests/support/main_loop.h"
 
 using platform::FolderItem;
 using platform::FolderItemPtr;
@@ -25,43 +26,15 @@ using platform::SoupHttpEngine;
 
 namespace {
 
-// Iterates the default main context until done() holds; false when the
-// failure guard ran out first.
-bool runUntil(const std::function<bool()>& done, guint guardMs = 20000) {
-  bool expired = false;
-  guint guard = g_timeout_add(
-      guardMs,
-      [](gpointer p) -> gboolean {
-        *static_cast<bool*>(p) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(guard);
-  return done();
-}
+using test_support::runUntil;
 
 // Ordinary responses from libsoup's own server.
 class SoupTestServer {
  public:
-  SoupTestServer() {
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, &SoupTestServer::handle, this, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-      return;
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  SoupTestServer() : server_(&SoupTestServer::handle, this) {
+    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
   }
-  ~SoupTestServer() {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const { return server_.origin() + path; }
 
   // Request headers of the last request ("-" when absent).
   std::map<std::string, std::string> seen;
@@ -101,8 +74,7 @@ class SoupTestServer {
     }
   }
 
-  SoupServer* server_ = nullptr;
-  int port_ = 0;
+  test_support::LoopbackSoupServer server_;
 };
 
 // Writes scripted bytes by hand: each step waits its delay, then writes its
