@@ -42,13 +42,15 @@ class ContentServer {
     thread_ = std::thread([&] {
       g_main_context_push_thread_default(context_);
       auto server = std::make_unique<test_support::LoopbackSoupServer>(&ContentServer::handle, this);
+      // The constructor's locals are gone once it has been signalled: decide first.
+      const bool listening = server->error().empty();
+      g_mutex_lock(&mutex);
       error = server->error();
       port_ = server->port();
-      g_mutex_lock(&mutex);
       ready = true;
       g_cond_signal(&cond);
       g_mutex_unlock(&mutex);
-      if (error.empty()) g_main_loop_run(loop_);
+      if (listening) g_main_loop_run(loop_);
       server.reset();
       g_main_context_pop_thread_default(context_);
     });

@@ -54,10 +54,15 @@ class DownloadPipeline : public WindowFixture {
   // is idle again.
   bool download(const std::string& key) {
     w().label("url").setText(platform::Replace(contentBase(), "http", "web") + key + "/load.html");
-    w().timer("Tcharge").setMode(1);
-    w().timer("Tstop").setMode(1);
-    auto idle = [this] {
-      return !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
+    // Armed together inside one handler, as T2 does, so that they come due together.
+    bool chosen = false;
+    platform::loop().schedule(0, [this, &chosen] {
+      w().timer("Tcharge").setMode(1);
+      w().timer("Tstop").setMode(1);
+      chosen = true;
+    });
+    auto idle = [this, &chosen] {
+      return chosen && !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
              !w().socket("mySocket").busy() && !w().socket("index").busy() && !w().socket("charge").busy();
     };
     return runUntil(idle);
