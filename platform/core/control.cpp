@@ -9,26 +9,25 @@ void Control::changed() {
   if (window_ != nullptr) window_->notifyControl(*this);
 }
 
-#define MORVANE_SET(field, v) \
-  if (field == v) return;     \
-  field = v;                  \
-  changed()
-
-void RectControl::setLeft(int v) { MORVANE_SET(left_, v); }
-void RectControl::setTop(int v) { MORVANE_SET(top_, v); }
+void RectControl::setLeft(int v) {
+  if (assignChanged(left_, v)) changed();
+}
+void RectControl::setTop(int v) {
+  if (assignChanged(top_, v)) changed();
+}
 void RectControl::setWidth(int v) {
-  if (width_ == v) return;
-  width_ = v;
+  if (!assignChanged(width_, v)) return;
   onResized();
   changed();
 }
 void RectControl::setHeight(int v) {
-  if (height_ == v) return;
-  height_ = v;
+  if (!assignChanged(height_, v)) return;
   onResized();
   changed();
 }
-void RectControl::setVisible(bool v) { MORVANE_SET(visible_, v); }
+void RectControl::setVisible(bool v) {
+  if (assignChanged(visible_, v)) changed();
+}
 void RectControl::setBounds(int left, int top, int width, int height) {
   left_ = left;
   top_ = top;
@@ -54,13 +53,17 @@ bool RectControl::raiseMouseDown(int x, int y) {
 }
 
 void StaticText::setText(std::string t) {
-  if (text_ == t) return;
-  text_ = std::move(t);
-  changed();
+  if (assignChanged(text_, std::move(t))) changed();
 }
-void StaticText::setTextColor(Color c) { MORVANE_SET(textColor_, c); }
-void StaticText::setTextSize(int s) { MORVANE_SET(textSize_, s); }
-void StaticText::setBold(bool b) { MORVANE_SET(bold_, b); }
+void StaticText::setTextColor(Color c) {
+  if (assignChanged(textColor_, c)) changed();
+}
+void StaticText::setTextSize(int s) {
+  if (assignChanged(textSize_, s)) changed();
+}
+void StaticText::setBold(bool b) {
+  if (assignChanged(bold_, b)) changed();
+}
 
 void Canvas::setBackdrop(std::shared_ptr<Picture> p) {
   backdrop_ = std::move(p);
@@ -88,7 +91,5 @@ std::string Listbox::Text() const {
 void Listbox::raiseDoubleClick() {
   if (DoubleClick) dispatchEvent([&] { DoubleClick(*this); });
 }
-
-#undef MORVANE_SET
 
 }  // namespace platform

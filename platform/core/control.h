@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,6 +16,14 @@ class Picture;
 
 // 0xRRGGBB
 using Color = std::uint32_t;
+
+// Stores v in field; true when that changed it (a change to be shown).
+template <class T>
+bool assignChanged(T& field, T v) {
+  if (field == v) return false;
+  field = std::move(v);
+  return true;
+}
 
 class Control {
  public:

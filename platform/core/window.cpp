@@ -32,24 +32,16 @@ void Window::changed() {
 }
 
 void Window::setLeft(int v) {
-  if (left_ == v) return;
-  left_ = v;
-  changed();
+  if (assignChanged(left_, v)) changed();
 }
 void Window::setTop(int v) {
-  if (top_ == v) return;
-  top_ = v;
-  changed();
+  if (assignChanged(top_, v)) changed();
 }
 void Window::setWidth(int v) {
-  if (width_ == v) return;
-  width_ = v;
-  changed();
+  if (assignChanged(width_, v)) changed();
 }
 void Window::setHeight(int v) {
-  if (height_ == v) return;
-  height_ = v;
-  changed();
+  if (assignChanged(height_, v)) changed();
 }
 void Window::setBackColor(Color c) {
   backColor_ = c;
