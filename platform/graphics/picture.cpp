@@ -11,7 +11,6 @@ namespace {
 
 thread_local int failSkip = 0;
 thread_local int failCount = 0;
-thread_local std::int64_t created = 0;
 
 // Clips the span [start, start + len) to [0, limit); false when nothing is left.
 bool clipSpan(std::int64_t& start, std::int64_t& len, std::int64_t limit) {
@@ -46,7 +45,6 @@ std::shared_ptr<Picture> Picture::create(int width, int height, int depth) {
       return nullptr;
     }
   }
-  ++created;
   return std::make_shared<Picture>(Token{}, width, height);
 }
 
@@ -54,8 +52,6 @@ void Picture::failCreations(int count, int skip) {
   failCount = std::max(count, 0);
   failSkip = std::max(skip, 0);
 }
-
-std::int64_t Picture::createdCount() { return created; }
 
 Color Picture::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("Picture::Pixel");

@@ -95,8 +95,6 @@ class Picture {
   // next `count` creations fail (return null); failCreations(0, 0) ends it.
   // The setting is per thread.
   static void failCreations(int count, int skip = 0);
-  // Number of pictures made so far on this thread.
-  static std::int64_t createdCount();
   // Takes the drawing surface away, so that graphics() returns null.
   void detachGraphicsForTesting() { hasGraphics_ = false; }
 

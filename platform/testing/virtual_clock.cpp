@@ -31,9 +31,4 @@ void VirtualClock::advance(std::int64_t ms) {
   if (!quitRequested()) now_ = target;
 }
 
-std::int64_t VirtualClock::nextDueIn() const {
-  if (queue_.empty()) return -1;
-  return queue_.begin()->first.first - now_;
-}
-
 }  // namespace platform::testing

@@ -20,9 +20,6 @@ class VirtualClock final : public EventLoop {
   // Moves the clock forward by ms, firing what falls due on the way. Stops
   // early once quit has been requested.
   void advance(std::int64_t ms);
-  std::size_t pendingCount() const { return queue_.size(); }
-  // Milliseconds until the next callback is due, or -1 when none is pending.
-  std::int64_t nextDueIn() const;
 
  private:
   std::int64_t now_ = 0;
