@@ -30,7 +30,7 @@ void App::Open() {
   web.setLeft(0);
   web.setHeight(0);
   web.setWidth(0);
-  implicit::gen().setTop(-22);
+  implicit::gen().setTop(kStripHidden);
 }
 
 void App::Close() {

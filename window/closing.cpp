@@ -14,7 +14,7 @@ using platform::textEquals;
 bool gen::fer2_MouseDown(platform::RectControl&, int, int) {
   label("fin").setText("1");
   timer("Tfin").setMode(1);
-  setTop(-22);
+  setTop(kStripHidden);
   Navigate1(contentBase() + "extra_morvane/fin.htm");
   return false;
 }

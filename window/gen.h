@@ -22,6 +22,13 @@ class Policy2;
 class Event1;
 class Event2;
 
+// Window positions: Top shows the 22-pixel toolbar strip or puts it above the
+// screen; Left keeps the 120-pixel menu panel beyond the right edge or slides it in.
+inline constexpr int kStripShown = 0;
+inline constexpr int kStripHidden = -22;
+inline constexpr int kPanelOut = 0;
+inline constexpr int kPanelIn = -120;
+
 class gen : public platform::Window {
  public:
   // Applies the initial settings and creates the controls; the Open event is

@@ -38,8 +38,8 @@ void gen::Open() {
   const auto screen = platform::Screen(0);
   const int SW = screen.Width;
   const int SH = screen.Height;
-  self.setTop(0);
-  self.setLeft(0);
+  self.setTop(kStripShown);
+  self.setLeft(kPanelOut);
   self.setHeight(SH + 22);
   self.setWidth(SW + 120);
 

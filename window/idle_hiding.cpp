@@ -10,8 +10,6 @@ namespace morvane {
 using platform::textEquals;
 
 namespace {
-constexpr int kStripShown = 0;
-constexpr int kStripHidden = -22;
 constexpr int kIdleMs = 7000;
 }  // namespace
 
@@ -38,7 +36,7 @@ void gen::MouseMove(int, int) {
 void gen::trans_Action(platform::Timer&) {
   setMouseCursor(resources::inv());
   setTop(kStripHidden);
-  setLeft(0);
+  setLeft(kPanelOut);
 }
 
 }  // namespace morvane

@@ -51,7 +51,7 @@ void gen::debut_Action(platform::Timer&) {
   auto& menu = webHost("menu");
   menu.setTop(0);
   menu.setHeight(platform::Screen(0).Height);
-  implicit::gen().setTop(-22);
+  implicit::gen().setTop(kStripHidden);
 
   timer("Ttime").setMode(1);
 

@@ -5,11 +5,6 @@
 
 namespace morvane {
 
-namespace {
-constexpr int kPanelIn = -120;
-constexpr int kPanelOut = 0;
-}  // namespace
-
 bool gen::men2_MouseDown(platform::RectControl&, int, int) {
   setLeft(Left() == kPanelOut ? kPanelIn : kPanelOut);
   return false;

@@ -88,8 +88,8 @@ void gen::T2_Action(platform::Timer&) {
   timer("Tstop").setMode(1);
   timer("trans").setMode(2);
   timer("T11").setMode(1);
-  implicit::gen().setTop(0);
-  implicit::gen().setLeft(0);
+  implicit::gen().setTop(kStripShown);
+  implicit::gen().setLeft(kPanelOut);
   if (!isComplete(item)) implicit::gen().Navigate1(platform::Replace(url.Text(), "load", info));
 }
 
@@ -114,7 +114,7 @@ void gen::Ttitre_Action(platform::Timer&) {
 void gen::Ttime_Action(platform::Timer&) {
   timer("T1").setMode(2);
   timer("T2").setMode(2);
-  implicit::gen().setTop(-22);
+  implicit::gen().setTop(kStripHidden);
   bar("P1").setVisible(true);
   bar("P11").setVisible(true);
   label("load").setVisible(true);

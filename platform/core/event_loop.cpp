@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include <map>
 #include <memory>
 
 #include "platform/core/errors.h"
+#include "platform/core/timer_queue.h"
 
 namespace platform {
 
@@ -57,15 +57,11 @@ void dispatchEvent(const EventLoop::Callback& cb) noexcept {
 struct GLibEventLoop::Impl {
   GMainLoop* mainLoop = nullptr;
   GSource* source = nullptr;
-  Handle next = 1;
   std::int64_t batchTimeUs = -1;  // set while a batch runs
-  std::map<std::pair<std::int64_t, Handle>, Callback> queue;
-  std::map<Handle, std::int64_t> deadlines;
+  TimerQueue timers;               // deadlines in microseconds
 
   std::int64_t nowUs() const { return batchTimeUs >= 0 ? batchTimeUs : g_get_monotonic_time(); }
-  void updateSource() const {
-    g_source_set_ready_time(source, queue.empty() ? -1 : queue.begin()->first.first);
-  }
+  void updateSource() const { g_source_set_ready_time(source, timers.earliest().value_or(-1)); }
 };
 
 namespace {
@@ -99,32 +95,23 @@ GLibEventLoop::~GLibEventLoop() {
 
 void GLibEventLoop::runDue() {
   impl_->batchTimeUs = g_get_monotonic_time();
-  while (!quitRequested() && !impl_->queue.empty()) {
-    auto it = impl_->queue.begin();
-    if (it->first.first > impl_->batchTimeUs) break;
-    Callback cb = std::move(it->second);
-    impl_->deadlines.erase(it->first.second);
-    impl_->queue.erase(it);
-    dispatch(cb);
+  while (!quitRequested()) {
+    auto due = impl_->timers.takeDue(impl_->batchTimeUs);
+    if (!due) break;
+    dispatch(due->second);
   }
   impl_->batchTimeUs = -1;
   impl_->updateSource();
 }
 
 EventLoop::Handle GLibEventLoop::schedule(std::int64_t delayMs, Callback cb) {
-  Handle h = impl_->next++;
-  std::int64_t due = impl_->nowUs() + (delayMs < 0 ? 0 : delayMs) * 1000;
-  impl_->queue.emplace(std::make_pair(due, h), std::move(cb));
-  impl_->deadlines.emplace(h, due);
+  const Handle h = impl_->timers.add(impl_->nowUs() + (delayMs < 0 ? 0 : delayMs) * 1000, std::move(cb));
   if (impl_->batchTimeUs < 0) impl_->updateSource();
   return h;
 }
 
 void GLibEventLoop::cancel(Handle h) {
-  auto it = impl_->deadlines.find(h);
-  if (it == impl_->deadlines.end()) return;
-  impl_->queue.erase(std::make_pair(it->second, h));
-  impl_->deadlines.erase(it);
+  impl_->timers.remove(h);
   if (impl_->batchTimeUs < 0) impl_->updateSource();
 }
 

@@ -2,10 +2,9 @@
 // callback in deadline order, equal deadlines in arming order; nothing sleeps.
 #pragma once
 
-#include <map>
-#include <utility>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/timer_queue.h"
 
 namespace platform::testing {
 
@@ -23,10 +22,7 @@ class VirtualClock final : public EventLoop {
 
  private:
   std::int64_t now_ = 0;
-  Handle next_ = 1;
-  // (deadline, arming order) -> callback
-  std::map<std::pair<std::int64_t, Handle>, Callback> queue_;
-  std::map<Handle, std::int64_t> deadlines_;
+  TimerQueue timers_;
 };
 
 }  // namespace platform::testing
