@@ -80,10 +80,14 @@ e2e_check_local_pages() {
   fi
 }
 
+# The intro page painted with the strip above the screen: the page's white
+# shows where P11 would be. Both are read from one settled screen, since a
+# page still being painted leaves parts of the window's black showing.
+intro_with_strip_up() { walk_intro_painted && walk_screen_is 77 15 FFFFFF; }
+
 e2e_wait_intro() {
-  walk_wait 30 "the intro page" walk_intro_painted || walk_fail "the intro page was not painted"
-  # The strip lies above the screen: the intro page's white shows where P11 would be.
-  walk_screen_is 77 15 FFFFFF || walk_fail "the strip is down during the intro"
+  walk_wait 30 "the intro page with the strip above the screen" intro_with_strip_up ||
+    walk_fail "the intro page was not painted, or the strip is down during the intro"
 }
 
 # Starts the reader and waits for its intro page.
