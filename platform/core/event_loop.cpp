@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/errors.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/timer_queue.h"
 
 namespace platform {
@@ -54,14 +55,24 @@ void dispatchEvent(const EventLoop::Callback& cb) noexcept {
 // batch; callbacks armed during a batch count from the batch's start, so timers
 // armed together in one handler with equal periods come due together.
 
+namespace {
+// Detaches the timer source from its context before dropping the reference.
+struct SourceDestroy {
+  void operator()(GSource* s) const noexcept {
+    g_source_destroy(s);
+    g_source_unref(s);
+  }
+};
+}  // namespace
+
 struct GLibEventLoop::Impl {
-  GMainLoop* mainLoop = nullptr;
-  GSource* source = nullptr;
+  glib::GPtr<GMainLoop> mainLoop{g_main_loop_new(nullptr, FALSE)};
+  std::unique_ptr<GSource, SourceDestroy> source;
   std::int64_t batchTimeUs = -1;  // set while a batch runs
   TimerQueue timers;               // deadlines in microseconds
 
   std::int64_t nowUs() const { return batchTimeUs >= 0 ? batchTimeUs : g_get_monotonic_time(); }
-  void updateSource() const { g_source_set_ready_time(source, timers.earliest().value_or(-1)); }
+  void updateSource() const { g_source_set_ready_time(source.get(), timers.earliest().value_or(-1)); }
 };
 
 namespace {
@@ -71,8 +82,7 @@ struct TimerSource {
 };
 }  // namespace
 
-GLibEventLoop::GLibEventLoop() : impl_(new Impl) {
-  impl_->mainLoop = g_main_loop_new(nullptr, FALSE);
+GLibEventLoop::GLibEventLoop() : impl_(std::make_unique<Impl>()) {
   static GSourceFuncs funcs = {
       nullptr, nullptr,
       [](GSource* src, GSourceFunc, gpointer) -> gboolean {
@@ -80,18 +90,13 @@ GLibEventLoop::GLibEventLoop() : impl_(new Impl) {
         return G_SOURCE_CONTINUE;
       },
       nullptr, nullptr, nullptr};
-  impl_->source = g_source_new(&funcs, sizeof(TimerSource));
-  reinterpret_cast<TimerSource*>(impl_->source)->loop = this;
-  g_source_set_ready_time(impl_->source, -1);
-  g_source_attach(impl_->source, nullptr);
+  impl_->source.reset(g_source_new(&funcs, sizeof(TimerSource)));
+  reinterpret_cast<TimerSource*>(impl_->source.get())->loop = this;
+  g_source_set_ready_time(impl_->source.get(), -1);
+  g_source_attach(impl_->source.get(), nullptr);
 }
 
-GLibEventLoop::~GLibEventLoop() {
-  g_source_destroy(impl_->source);
-  g_source_unref(impl_->source);
-  g_main_loop_unref(impl_->mainLoop);
-  delete impl_;
-}
+GLibEventLoop::~GLibEventLoop() = default;
 
 void GLibEventLoop::runDue() {
   impl_->batchTimeUs = g_get_monotonic_time();
@@ -119,9 +124,9 @@ std::int64_t GLibEventLoop::nowMs() const { return impl_->nowUs() / 1000; }
 
 void GLibEventLoop::run() {
   if (quitRequested()) return;
-  g_main_loop_run(impl_->mainLoop);
+  g_main_loop_run(impl_->mainLoop.get());
 }
 
-void GLibEventLoop::wake() { g_main_loop_quit(impl_->mainLoop); }
+void GLibEventLoop::wake() { g_main_loop_quit(impl_->mainLoop.get()); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -11,6 +12,9 @@ class EventLoop {
   using Callback = std::function<void()>;
   using Handle = std::uint64_t;  // 0 is never a valid handle
 
+  EventLoop() = default;
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
   virtual ~EventLoop() = default;
 
   // Runs cb once, delayMs milliseconds from now, through dispatch().
@@ -64,7 +68,7 @@ class GLibEventLoop final : public EventLoop {
  private:
   void runDue();
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform
