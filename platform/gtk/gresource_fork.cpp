@@ -3,6 +3,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
+#include "platform/core/application.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 
@@ -29,23 +31,25 @@ std::string pictureName(int id) {
 
 std::string GResourceFork::GetResource(const std::string& type, int id) {
   if (type != "TEXT" || id != 168) return {};
-  GBytes* bytes = g_resources_lookup_data((std::string(kPrefix) + "intro.swf").c_str(),
-                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  if (bytes == nullptr) return {};
+  glib::GErrorHolder error;
+  glib::GPtr<GBytes> bytes(g_resources_lookup_data((std::string(kPrefix) + "intro.swf").c_str(),
+                                                   G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
+  if (!bytes) {
+    DebugMessage("resource intro.swf: " + error.message());
+    return {};
+  }
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string out(data != nullptr ? data : "", size);
-  g_bytes_unref(bytes);
-  return out;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data != nullptr ? data : "", size);
 }
 
 std::shared_ptr<Picture> GResourceFork::GetPicture(int id) {
   const std::string name = pictureName(id);
   if (name.empty()) return nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource((std::string(kPrefix) + name).c_str(), nullptr);
-  auto picture = pictureFromPixbuf(pixbuf);
-  if (pixbuf != nullptr) g_object_unref(pixbuf);
-  return picture;
+  glib::GErrorHolder error;
+  glib::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_resource((std::string(kPrefix) + name).c_str(), error.out()));
+  if (!pixbuf) DebugMessage("resource " + name + ": " + error.message());
+  return pictureFromPixbuf(pixbuf.get());
 }
 
 std::shared_ptr<MouseCursor> GResourceFork::getCursor(int id) {
