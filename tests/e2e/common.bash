@@ -12,7 +12,7 @@ E2E_BASE="$E2E_SITE_ROOT/vostrim1/actu/data_morvane"
 e2e_enter_namespace() {  # e2e_enter_namespace "$0" "$@"
   walk_enter_namespace "$@" && return 0
   echo "SKIP: no private network namespace can be made here (unshare -n); run this test as root"
-  exit 0
+  exit 77  # ctest reports this as skipped (SKIP_RETURN_CODE)
 }
 
 # Fresh temporary folder, the binaries, the data folder's place; cleanup on exit.
