@@ -31,14 +31,19 @@ float CustomProgress::fitvalue(float v, float lo, float hi) {
   return v;
 }
 
+// The sine drawings reduce angles of 2 pi i / sinlen with sinlen >= 1 and i
+// below a picture's side: at most one subtraction per pixel, far below the bound.
+static_assert(CustomProgress::kGetmodMaxSteps > platform::Picture::kMaxSide);
+
 double CustomProgress::getmod(double a, double b) {
   if (b == 0) return 0;
   if (a == 0) return b;
   // Repeated subtraction would never end for these.
   if (std::isnan(b) || b < 0 || !std::isfinite(a)) return 0;
-  while (!(a < b)) {
+  for (std::int64_t steps = 0; !(a < b); ++steps) {
     const double next = a - b;
-    if (next == a) return 0;
+    // Too many steps, or a subtraction that no longer changes a: a failure.
+    if (steps == kGetmodMaxSteps || next == a) return 0;
     a = next;
   }
   return a;

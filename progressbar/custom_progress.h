@@ -72,8 +72,10 @@ class CustomProgress : public platform::Canvas {
 
   // Subtractive modulo: 0 when b = 0, b when a = 0, otherwise a with b
   // subtracted as long as a is not below b. The cases that would never end
-  // (b < 0, a not finite, a subtraction that no longer changes a) give 0.
+  // (b < 0, a not finite, a subtraction that no longer changes a) and those
+  // that need more than kGetmodMaxSteps subtractions give 0.
   static double getmod(double a, double b);
+  static constexpr std::int64_t kGetmodMaxSteps = std::int64_t{1} << 20;
 
  private:
   // The colour of sine line i around maincolor, for the fill styles 3 and 4

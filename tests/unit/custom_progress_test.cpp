@@ -103,6 +103,7 @@ TEST_F(ProgressTest, ModcolorvTable) {
       {77, 1.0f, 77},   {0, 1.0f, 0},     {255, 1.0f, 255}, {128, 1.5f, 170}, {128, 0.5f, 64},
       {0, 1.5f, 85},    {0, 0.5f, 0},     {255, 0.5f, 127}, {255, 7.0f, 255}, {100, 0.999f, 99},
       {3, 0.5f, 1},     {100, 311.0f, 255},
+      {2, 2.0f, 129},  // 255 - 253 / 2 = 128.5: a half rounds away from zero
   };
   for (const auto& c : cases) EXPECT_EQ(CustomProgress::modcolorv(c.c, c.x), c.want) << c.c << " x " << c.x;
 }
@@ -160,6 +161,20 @@ TEST_F(ProgressTest, GetmodTable) {
   while (a >= 0.1) a -= 0.1;
   EXPECT_EQ(CustomProgress::getmod(1000.0, 0.1), a);
   EXPECT_NE(CustomProgress::getmod(1000.0, 0.1), std::fmod(1000.0, 0.1));
+}
+
+TEST_F(ProgressTest, GetmodGivesUpPastItsStepBound) {
+  // With b = 1 every subtraction is exact: N + 0.5 needs N steps, N + 1.5 one more.
+  const double n = static_cast<double>(CustomProgress::kGetmodMaxSteps);
+  EXPECT_EQ(CustomProgress::getmod(n + 0.5, 1.0), 0.5);
+  EXPECT_EQ(CustomProgress::getmod(n + 1.5, 1.0), 0.0);
+  // A phase of 1e10 radians would take some 1.6e9 subtractions.
+  EXPECT_EQ(CustomProgress::getmod(1e10, 2 * kPi), 0.0);
+  auto b = bar(70, 10);
+  b->pi = kPi;
+  b->sininitphase = 1e10;
+  EXPECT_TRUE(b->checksettings());
+  EXPECT_EQ(b->sininitphase, 0.0);
 }
 
 // ---------------------------------------------------------------- settings
@@ -406,6 +421,15 @@ TEST_F(StyleFixture, SymmetricGradients) {
       {"style 1, 2 lines", 1, 0, grey(100), 2, greys({62, 62})},
       {"style 1, 4 lines", 1, 0, grey(100), 4, greys({45, 77, 77, 45})},
       {"style 1, 1 line", 1, 0, grey(100), 1, greys({100})},
+      // Half = 5. Red: t = 3/5 held as Single is 0.6000000238, and 25 - 15.00000095
+      // truncates to 9 (exactly 15 with t as a Double). Green: 1/5, 2/5, 3/5, 4/5
+      // times -5, held as Single, are exactly -1, -2, -3, -4 (as Doubles they
+      // overshoot, and 5 - 1.0000000149 truncates to 3).
+      {"style 0, step and its product held as Single", 0, RGB(25, 5, 0), RGB(0, 0, 100), 10,
+       {RGB(25, 5, 0), RGB(20, 4, 20), RGB(15, 3, 40), RGB(9, 2, 60), RGB(5, 1, 80), RGB(5, 1, 80),
+        RGB(9, 2, 60), RGB(15, 3, 40), RGB(20, 4, 20), RGB(25, 5, 0)}},
+      // The factor is 1 + (1/2) x (249/83 - 1) = 2, and 255 - 249 / 2 = 130.5.
+      {"style 1, a half rounds away from zero", 1, grey(6), grey(172), 2, greys({131, 131})},
   };
   for (const auto& k : cases) {
     c.seccolor = k.sec;
@@ -506,6 +530,51 @@ TEST_F(StyleFixture, SineStripes) {
   c.sinamplitude = 20;
   EXPECT_EQ(row(*draw(3, 4, 1, 0), 0),
             (std::vector<Color>{RGB(10, 128, 250), RGB(30, 148, 255), RGB(10, 128, 250), RGB(0, 108, 230)}));
+}
+
+TEST_F(ProgressTest, SineStepsHeldAsSingleAndRoundedAwayFromZero) {
+  // Line i of each sine drawing, with phase 0: the stripes of style 3 and the
+  // lines of style 4 (both with a Double angle) and the indeterminate pattern
+  // (a Single angle), each shown through setvalue.
+  struct Case {
+    const char* what;
+    int sinlen, amplitude, line, want;  // maincolor is the grey 100
+  } cases[] = {
+      // sin = 0.72499993866 held as Single 0.72499996424; x 100 = 72.499996424
+      // held as Single 72.5, which rounds to 73. With a Double sine the offset
+      // is 72.49999237, with a Double offset 72.499996: both give 72.
+      {"sine and offset held as Single", 337, 100, 125, 173},
+      // 138 x 0.50362318754 = 69.49999988 held as Single 69.5 rounds to 70.
+      {"offset held as Single", 125, 138, 52, 170},
+      // 183 x Single(0.46174861323) = 84.4999938 held as Single 84.49999237
+      // rounds to 84; with the Double sine it would be held as 84.5.
+      {"sine held as Single", 144, 183, 11, 184},
+      // sin(pi / 6) = 0.49999999999999994 held as Single 0.5: 100.5 gives 101.
+      {"half rounds away from zero", 12, 1, 1, 101},
+  };
+  for (const auto& c : cases) {
+    const int n = c.line + 1;
+    struct Drawing {
+      const char* name;
+      int mode, w, h, maximum, x, y;
+    } drawings[] = {
+        {"style 3", 3, n, 1, 1, c.line, 0},
+        {"style 4", 4, 1, n, 1, 0, c.line},
+        {"pattern", 0, n, 1, 0, c.line, 0},
+    };
+    for (const auto& d : drawings) {
+      auto b = bar(d.w, d.h);
+      b->mode = d.mode;
+      b->maincolor = grey(100);
+      b->sinamplitude = c.amplitude;
+      b->sinlen = c.sinlen;
+      b->maximum = d.maximum;
+      b->Open();
+      b->setvalue(1);
+      ASSERT_TRUE(b->Backdrop()) << c.what << ", " << d.name;
+      EXPECT_EQ(b->Backdrop()->Pixel(d.x, d.y), grey(c.want)) << c.what << ", " << d.name;
+    }
+  }
 }
 
 TEST_F(StyleFixture, SineFlatCases) {
@@ -686,6 +755,35 @@ TEST_F(ProgressTest, FailurePaths) {
     if (c.border && !c.wantBorder) {
       EXPECT_EQ(b->borderp, nullptr) << c.what;
       EXPECT_EQ(p.Pixel(69, 9), 0x0000BBu) << c.what << ": background at inset 0";
+    }
+  }
+}
+
+TEST_F(ProgressTest, ANewValueWithoutPictureClearsTheOldFill) {
+  // A bar at 50 % whose next value picture is not made shows no fill at all.
+  struct Case {
+    const char* what;
+    bool failPicture;
+    float next;
+  } cases[] = {
+      {"value picture cannot be made", true, 60},
+      {"filled part under one pixel", false, 1},  // 70 x 0.01 = 0.7
+  };
+  for (const auto& c : cases) {
+    for (bool border : {false, true}) {
+      auto b = flatBar(70, 10, border, 0);
+      b->setvalue(50);
+      ASSERT_TRUE(b->valuep) << c.what;
+      if (c.failPicture) Picture::failCreations(1);
+      b->setvalue(c.next);
+      Picture::failCreations(0);
+      EXPECT_EQ(b->valuep, nullptr) << c.what;
+      ASSERT_TRUE(b->Backdrop()) << c.what;
+      const int m = border ? 2 : 0;
+      bool solid = false;
+      EXPECT_EQ(boundsOf(*b->Backdrop(), 0x0000BB, &solid), (Rect{m, m, 70 - 2 * m, 10 - 2 * m}))
+          << c.what << " border " << border;
+      EXPECT_TRUE(solid) << c.what << " border " << border;
     }
   }
 }
