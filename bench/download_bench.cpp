@@ -10,13 +10,26 @@
 // ratio_work is work_ms over curl_ms. socket_chain_ms is the same entries
 // fetched back to back through one bare HTTPSocket. rss_growth_kb is how much the peak resident size grew over the
 // benchmark's iterations (flat memory keeps it near 0 after the first).
+//
+// BM_HugeListRefused serves a list of 200 MiB from a server thread that
+// streams it: the list is refused at its bound, and the figures are the time
+// until the pipeline is idle again, the growth of the peak resident size and
+// how much the server could send before the reader dropped the connection.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 
@@ -52,7 +65,9 @@ void runUntil(const std::function<bool()>& done) {
 // One window, one application object and one content server for a run.
 class Bench {
  public:
-  Bench(int n, std::size_t size) : n_(n) {
+  // origin, when given, receives the content server's addresses in place of
+  // the bodies' server.
+  Bench(int n, std::size_t size, const std::string& origin = "") : n_(n) {
     char templ[] = "/tmp/morvane-bench-XXXXXX";
     if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp");
     tmpdir_ = templ;
@@ -71,7 +86,7 @@ class Bench {
     }
     bodies[kPath + "preload_morvane/bench.txt"] = std::make_shared<const std::string>(list);
     server_ = std::make_unique<ContentServer>(std::move(bodies));
-    engine_ = std::make_unique<RedirectingEngine>(server_->origin());
+    engine_ = std::make_unique<RedirectingEngine>(origin.empty() ? server_->origin() : origin);
 
     platform::setLoop(&loop_);
     platform::setDesktop(&desktop_);
@@ -171,6 +186,17 @@ class Bench {
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
+  // From the start of the item until the pipeline is idle again.
+  double idleSeconds() {
+    const auto t0 = Clock::now();
+    win().Tcharge_Action(win().timer("Tcharge"));
+    runUntil([&] {
+      return !win().socket("mySocket").busy() && !win().socket("index").busy() && !win().socket("charge").busy() &&
+             !win().timer("Turl").armed() && !win().timer("Tok").armed();
+    });
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
   double curlSeconds() {
     const std::string cmd = "curl -s -S --fail -K '" + tmpdir_ + "/curl.cfg'";
     const auto t0 = Clock::now();
@@ -246,6 +272,90 @@ void BM_ItemDownload(benchmark::State& state) {
   state.counters["rss_growth_kb"] = static_cast<double>(peakRssKb() - rssStart);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n * static_cast<std::int64_t>(size));
 }
+
+// Answers every request with a list of kListBytes, streamed from one small
+// buffer of list lines, and counts the bytes it could send.
+class ListStreamServer {
+ public:
+  static constexpr long long kListBytes = 200LL << 20;
+
+  ListStreamServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0)
+      throw std::runtime_error("list server");
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    const std::string line = morvane::contentBase() + "huge/entry.jpg\n";
+    while (chunk_.size() < 64 * 1024) chunk_ += line;
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ListStreamServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  long long sent() const { return sent_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        req.append(buf, static_cast<std::size_t>(n));
+      }
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kListBytes) +
+                               "\r\nConnection: close\r\n\r\n";
+      bool ok = ::send(c, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+      for (long long left = kListBytes; ok && left > 0;) {
+        const auto want = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(chunk_.size())));
+        const ssize_t n = ::send(c, chunk_.data(), want, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        left -= n;
+        sent_ += n;
+      }
+      ::close(c);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::string chunk_;
+  std::atomic<long long> sent_{0};
+  std::thread thread_;
+};
+
+void BM_HugeListRefused(benchmark::State& state) {
+  ListStreamServer server;
+  Bench b(1, 16, server.origin());
+  const long rssStart = peakRssKb();
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.clear();
+    state.ResumeTiming();
+    const double s = b.idleSeconds();
+    seconds += s;
+    state.SetIterationTime(s);
+    if (b.win().list("L1").ListCount() != 0 || std::filesystem::exists(morvane::dataFolder()->path() + "/bench.txt"))
+      throw std::runtime_error("the huge list was not refused");
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["idle_after_ms"] = 1000 * seconds / it;
+  state.counters["rss_growth_kb"] = static_cast<double>(peakRssKb() - rssStart);
+  state.counters["sent_per_try_kb"] = static_cast<double>(server.sent()) / 1024 / it;
+}
+
+BENCHMARK(BM_HugeListRefused)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK(BM_ItemDownload)
     ->Args({200, 10 * 1024})
