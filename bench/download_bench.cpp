@@ -20,21 +20,14 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <functional>
 
 #include "app/accessors.h"
 #include "app/app.h"
+#include "bench/stream_server.h"
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/text.h"
@@ -273,69 +266,18 @@ void BM_ItemDownload(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n * static_cast<std::int64_t>(size));
 }
 
-// Answers every request with a list of kListBytes, streamed from one small
-// buffer of list lines, and counts the bytes it could send.
-class ListStreamServer {
- public:
-  static constexpr long long kListBytes = 200LL << 20;
+constexpr long long kHugeList = 200LL << 20;
 
-  ListStreamServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0)
-      throw std::runtime_error("list server");
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    const std::string line = morvane::contentBase() + "huge/entry.jpg\n";
-    while (chunk_.size() < 64 * 1024) chunk_ += line;
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ListStreamServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  long long sent() const { return sent_; }
-
- private:
-  void serve() {
-    for (;;) {
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
-      std::string req;
-      char buf[4096];
-      while (req.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        req.append(buf, static_cast<std::size_t>(n));
-      }
-      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kListBytes) +
-                               "\r\nConnection: close\r\n\r\n";
-      bool ok = ::send(c, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
-      for (long long left = kListBytes; ok && left > 0;) {
-        const auto want = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(chunk_.size())));
-        const ssize_t n = ::send(c, chunk_.data(), want, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        left -= n;
-        sent_ += n;
-      }
-      ::close(c);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::string chunk_;
-  std::atomic<long long> sent_{0};
-  std::thread thread_;
-};
+// List lines, 64 KiB of them, repeated by the server up to kHugeList.
+std::string listLines() {
+  const std::string line = morvane::contentBase() + "huge/entry.jpg\n";
+  std::string chunk;
+  while (chunk.size() < 64 * 1024) chunk += line;
+  return chunk;
+}
 
 void BM_HugeListRefused(benchmark::State& state) {
-  ListStreamServer server;
+  bench_support::StreamServer server(listLines(), kHugeList);
   Bench b(1, 16, server.origin());
   const long rssStart = peakRssKb();
   double seconds = 0;
