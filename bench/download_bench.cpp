@@ -10,6 +10,11 @@
 // ratio_work is work_ms over curl_ms. socket_chain_ms is the same entries
 // fetched back to back through one bare HTTPSocket. rss_growth_kb is how much the peak resident size grew over the
 // benchmark's iterations (flat memory keeps it near 0 after the first).
+//
+// BM_HugeListRefused serves a list of 200 MiB from a server thread that
+// streams it: the list is refused at its bound, and the figures are the time
+// until the pipeline is idle again, the growth of the peak resident size and
+// how much the server could send before the reader dropped the connection.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <stdlib.h>
@@ -22,6 +27,7 @@
 
 #include "app/accessors.h"
 #include "app/app.h"
+#include "bench/stream_server.h"
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/text.h"
@@ -52,7 +58,9 @@ void runUntil(const std::function<bool()>& done) {
 // One window, one application object and one content server for a run.
 class Bench {
  public:
-  Bench(int n, std::size_t size) : n_(n) {
+  // origin, when given, receives the content server's addresses in place of
+  // the bodies' server.
+  Bench(int n, std::size_t size, const std::string& origin = "") : n_(n) {
     char templ[] = "/tmp/morvane-bench-XXXXXX";
     if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp");
     tmpdir_ = templ;
@@ -71,7 +79,7 @@ class Bench {
     }
     bodies[kPath + "preload_morvane/bench.txt"] = std::make_shared<const std::string>(list);
     server_ = std::make_unique<ContentServer>(std::move(bodies));
-    engine_ = std::make_unique<RedirectingEngine>(server_->origin());
+    engine_ = std::make_unique<RedirectingEngine>(origin.empty() ? server_->origin() : origin);
 
     platform::setLoop(&loop_);
     platform::setDesktop(&desktop_);
@@ -171,6 +179,17 @@ class Bench {
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
+  // From the start of the item until the pipeline is idle again.
+  double idleSeconds() {
+    const auto t0 = Clock::now();
+    win().Tcharge_Action(win().timer("Tcharge"));
+    runUntil([&] {
+      return !win().socket("mySocket").busy() && !win().socket("index").busy() && !win().socket("charge").busy() &&
+             !win().timer("Turl").armed() && !win().timer("Tok").armed();
+    });
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
   double curlSeconds() {
     const std::string cmd = "curl -s -S --fail -K '" + tmpdir_ + "/curl.cfg'";
     const auto t0 = Clock::now();
@@ -246,6 +265,39 @@ void BM_ItemDownload(benchmark::State& state) {
   state.counters["rss_growth_kb"] = static_cast<double>(peakRssKb() - rssStart);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n * static_cast<std::int64_t>(size));
 }
+
+constexpr long long kHugeList = 200LL << 20;
+
+// List lines, 64 KiB of them, repeated by the server up to kHugeList.
+std::string listLines() {
+  const std::string line = morvane::contentBase() + "huge/entry.jpg\n";
+  std::string chunk;
+  while (chunk.size() < 64 * 1024) chunk += line;
+  return chunk;
+}
+
+void BM_HugeListRefused(benchmark::State& state) {
+  bench_support::StreamServer server(listLines(), kHugeList);
+  Bench b(1, 16, server.origin());
+  const long rssStart = peakRssKb();
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.clear();
+    state.ResumeTiming();
+    const double s = b.idleSeconds();
+    seconds += s;
+    state.SetIterationTime(s);
+    if (b.win().list("L1").ListCount() != 0 || std::filesystem::exists(morvane::dataFolder()->path() + "/bench.txt"))
+      throw std::runtime_error("the huge list was not refused");
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["idle_after_ms"] = 1000 * seconds / it;
+  state.counters["rss_growth_kb"] = static_cast<double>(peakRssKb() - rssStart);
+  state.counters["sent_per_try_kb"] = static_cast<double>(server.sent()) / 1024 / it;
+}
+
+BENCHMARK(BM_HugeListRefused)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK(BM_ItemDownload)
     ->Args({200, 10 * 1024})

@@ -2,27 +2,23 @@
 // against `curl -o` fetching the same body in the same run, and the peak
 // memory of the process while the socket downloads.
 //
-// The server runs on its own thread with plain sockets, writing one static
-// buffer over and over, so that the client is what is measured.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+// The server (bench/stream_server.h) writes one static buffer over and over,
+// so that the client is what is measured.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glib.h>
 
+#include "bench/stream_server.h"
 #include "platform/core/event_loop.h"
 #include "platform/files/folder_item.h"
 #include "platform/net/http_socket.h"
@@ -32,64 +28,12 @@ namespace {
 
 constexpr long long kBodySize = 1LL << 30;
 
-class BodyServer {
- public:
-  BodyServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0) {
-      std::perror("server");
-      std::exit(1);
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    chunk_.resize(256 * 1024);
-    for (std::size_t i = 0; i < chunk_.size(); ++i) chunk_[i] = static_cast<char>('a' + i % 26);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~BodyServer() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big"; }
-
- private:
-  void serve() {
-    while (!stop_) {
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
-      std::string req;
-      char buf[4096];
-      while (req.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        req.append(buf, static_cast<std::size_t>(n));
-      }
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                         std::to_string(kBodySize) + "\r\nConnection: close\r\n\r\n";
-      bool ok = ::send(c, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
-      for (long long left = kBodySize; ok && left > 0;) {
-        std::size_t want = static_cast<std::size_t>(std::min<long long>(left, chunk_.size()));
-        ssize_t n = ::send(c, chunk_.data(), want, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        left -= n;
-      }
-      ::close(c);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<char> chunk_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+// The body: 256 KiB of letters over and over.
+std::string letters() {
+  std::string chunk(256 * 1024, '\0');
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>('a' + i % 26);
+  return chunk;
+}
 
 double seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -168,7 +112,8 @@ int main() {
   platform::setLoop(&loop);
   platform::SoupHttpEngine engine;
   platform::setHttpEngine(&engine);
-  BodyServer server;
+  bench_support::StreamServer server(letters(), kBodySize);
+  const std::string url = server.origin() + "/big";
 
   char dir[] = "/tmp/morvane-http-bench-XXXXXX";
   if (::mkdtemp(dir) == nullptr) return 1;
@@ -180,9 +125,9 @@ int main() {
   long long worstPeak = 0;
   long long worstDelta = 0;
   for (int round = 1; round <= 3; ++round) {
-    double c = runCurl(server.url(), curlFile);
+    double c = runCurl(url, curlFile);
     ::unlink(curlFile.c_str());
-    SocketRun s = runSocket(server.url(), socketFile);
+    SocketRun s = runSocket(url, socketFile);
     ::unlink(socketFile.c_str());
     std::printf("round %d: curl %.2f s (%.0f MiB/s), socket %.2f s (%.0f MiB/s) in %lld pieces, "
                 "peak RSS %lld KiB (start %lld KiB)\n",

@@ -5,10 +5,16 @@
 //
 // A response counts only when its status is 2xx and its body arrived whole;
 // anything else is removed, so an error page or a cut-off body never stands as
-// content and never counts as present later.
+// content and never counts as present later. A request that ends without a
+// response (a socket's Error) is handled as a failed response of its step.
+// Every transfer is bounded (download_limits.h).
+#include <algorithm>
+
+#include "platform/core/application.h"
 #include "platform/core/numeric.h"
 #include "platform/core/text.h"
 #include "progressbar/custom_progress.h"
+#include "window/download_limits.h"
 #include "window/gen.h"
 #include "window/item_names.h"
 
@@ -32,21 +38,38 @@ void removeFile(const FolderItemPtr& f) {
 
 bool sameFile(const FolderItemPtr& a, const FolderItemPtr& b) { return a && b && a->path() == b->path(); }
 
-// Appends every non-empty line of the list file to the queue.
-void readList(const FolderItemPtr& list, platform::Listbox& queue) {
-  if (!list) return;
+// Appends every non-empty line of the list file to the queue. A line past
+// the bound makes the whole list unusable: false, with the queue left empty.
+bool readList(const FolderItemPtr& list, platform::Listbox& queue) {
+  if (!list) return true;
   auto in = list->OpenAsTextFile();
-  if (!in) return;
-  while (!in->EOF_()) {
+  if (!in) return true;
+  const auto maxLine = static_cast<std::size_t>(std::max<std::int64_t>(downloadLimits().lineBytes, 0));
+  bool fits = true;
+  while (fits && !in->EOF_()) {
     std::string line = in->ReadLine();
-    if (!line.empty()) queue.AddRow(std::move(line));
+    if (line.size() > maxLine) {
+      fits = false;
+    } else if (!line.empty()) {
+      queue.AddRow(std::move(line));
+    }
   }
   in->Close();
+  if (!fits) {
+    platform::DebugMessage("list " + list->path() + ": a line passes " + std::to_string(maxLine) + " bytes");
+    queue.DeleteAllRows();
+  }
+  return fits;
 }
 
 void arm(Timer& t) { t.setMode(1); }
 
 }  // namespace
+
+DownloadLimits& downloadLimits() {
+  static DownloadLimits limits;
+  return limits;
+}
 
 void gen::Tcharge_Action(Timer&) {
   label("www").setText(listAddressFromTitle(label("url").Text()));
@@ -69,31 +92,49 @@ void gen::Tcharge_Action(Timer&) {
     FolderItemPtr images = imageFolder(n);
     if (!images->Exists()) images->CreateAsFolder();
   }
-  socket("mySocket").Get(label("www").Text(), listFile(n));
+  auto& s = socket("mySocket");
+  s.setBodyLimit(downloadLimits().listBytes);
+  s.Get(label("www").Text(), listFile(n));
 }
 
 void gen::mySocket_DownloadComplete(HTTPSocket& sender, const std::string& url, int status, const InternetHeaders&,
                                     const FolderItemPtr& file) {
+  listArrived(url, file, succeeded(sender, status));
+}
+
+void gen::mySocket_Error(HTTPSocket&, const std::string& url, const std::string&, const FolderItemPtr& file) {
+  listArrived(url, file, false);
+}
+
+void gen::listArrived(const std::string& url, const FolderItemPtr& file, bool ok) {
   const ItemNames n = itemNames(url);
-  const bool ok = succeeded(sender, status);
   if (!ok) removeFile(file);
   // Only the list of the item chosen last drives the queue.
   if (!n.valid || !textEquals(url, label("www").Text())) return;
   auto& queue = list("L1");
   queue.DeleteAllRows();
-  if (ok) readList(listFile(n), queue);
+  if (ok && !readList(listFile(n), queue)) removeFile(listFile(n));
   if (queue.ListCount() == 0) {
-    // No list, or a list without entries: nothing to fetch.
+    // No list, a list without entries or one that breaks the bounds: nothing to fetch.
     arm(timer("Tvisu1"));
     return;
   }
   queue.setListIndex(0);
-  socket("index").Get(queue.Text(), localIndexFile(n));
+  auto& index = socket("index");
+  index.setBodyLimit(downloadLimits().entryBytes);
+  index.Get(queue.Text(), localIndexFile(n));
 }
 
 void gen::index_DownloadComplete(HTTPSocket& sender, const std::string&, int status, const InternetHeaders&,
                                  const FolderItemPtr& file) {
-  const bool ok = succeeded(sender, status);
+  indexArrived(file, succeeded(sender, status));
+}
+
+void gen::index_Error(HTTPSocket&, const std::string&, const std::string&, const FolderItemPtr& file) {
+  indexArrived(file, false);
+}
+
+void gen::indexArrived(const FolderItemPtr& file, bool ok) {
   if (!ok) removeFile(file);
   const ItemNames n = itemNames(label("www").Text());
   // A late answer for another item, or for a list that is being fetched
@@ -107,6 +148,7 @@ void gen::index_DownloadComplete(HTTPSocket& sender, const std::string&, int sta
   }
   label("stop").setText("0");
   entryFailed_ = false;
+  itemBytes_ = 0;
   readList(listFile(n), queue);
   if (queue.ListCount() == 0) {
     arm(timer("Tvisu1"));
@@ -146,7 +188,11 @@ void gen::Turl_Action(Timer&) {
   FolderItemPtr images = imageFolder(n);
   FolderItemPtr entry = name.empty() ? nullptr : images->Child(name);
   if (entry && !entry->Exists()) {
-    socket("charge").Get(queue.Text(), entry);
+    // The entry may bring what is left of the item's bound, at most an entry's.
+    const DownloadLimits& limits = downloadLimits();
+    auto& charge = socket("charge");
+    charge.setBodyLimit(std::max<std::int64_t>(0, std::min(limits.itemBytes - itemBytes_, limits.entryBytes)));
+    charge.Get(queue.Text(), entry);
     return;
   }
   // Present already, or no usable local name: done without a request.
@@ -167,6 +213,15 @@ void gen::charge_ReceiveProgress(HTTPSocket&, std::int64_t received, std::int64_
 void gen::charge_DownloadComplete(HTTPSocket& sender, const std::string&, int status, const InternetHeaders&,
                                   const FolderItemPtr& file) {
   const bool ok = succeeded(sender, status);
+  if (ok) itemBytes_ += sender.BytesReceived();
+  entryArrived(file, ok);
+}
+
+void gen::charge_Error(HTTPSocket&, const std::string&, const std::string&, const FolderItemPtr& file) {
+  entryArrived(file, false);
+}
+
+void gen::entryArrived(const FolderItemPtr& file, bool ok) {
   if (!ok) removeFile(file);
   // After a cancel nothing advances and nothing completes.
   if (textEquals(label("stop").Text(), "1")) return;

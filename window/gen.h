@@ -91,6 +91,12 @@ class gen : public platform::Window {
                               const std::string& piece);
   void charge_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
                                const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
+  void mySocket_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
+                      const platform::FolderItemPtr& file);
+  void index_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
+                   const platform::FolderItemPtr& file);
+  void charge_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
+                    const platform::FolderItemPtr& file);
   void Turl_Action(platform::Timer& sender);
   void Tcharge_Action(platform::Timer& sender);
   void Tstop_Action(platform::Timer& sender);
@@ -118,9 +124,18 @@ class gen : public platform::Window {
 
   // Item download: counts the current entry as done and arms the next step.
   void advanceEntry();
+  // Item download: the end of the list, local index file or entry request,
+  // ok when a usable response arrived; a failed response and a request that
+  // ended without one take the same way.
+  void listArrived(const std::string& url, const platform::FolderItemPtr& file, bool ok);
+  void indexArrived(const platform::FolderItemPtr& file, bool ok);
+  void entryArrived(const platform::FolderItemPtr& file, bool ok);
   // An entry of the item in the queue could not be stored; reset when a list
   // is loaded into the queue.
   bool entryFailed_ = false;
+  // Body bytes of the entries fetched for the item in the queue, against the
+  // item's bound; reset when a list is loaded into the queue.
+  std::int64_t itemBytes_ = 0;
 };
 
 }  // namespace morvane

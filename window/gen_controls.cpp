@@ -167,13 +167,23 @@ void gen::CreateControls0() {
   load.setTextSize(10);
   load.setBold(true);
 
-  sock("mySocket").DownloadComplete = complete(&gen::mySocket_DownloadComplete);
-  sock("index").DownloadComplete = complete(&gen::index_DownloadComplete);
+  auto error = [this](void (gen::*h)(HTTPSocket&, const std::string&, const std::string&,
+                                      const platform::FolderItemPtr&)) {
+    return [this, h](HTTPSocket& s, const std::string& u, const std::string& reason,
+                     const platform::FolderItemPtr& f) { (this->*h)(s, u, reason, f); };
+  };
+  auto& mySocket = sock("mySocket");
+  mySocket.DownloadComplete = complete(&gen::mySocket_DownloadComplete);
+  mySocket.Error = error(&gen::mySocket_Error);
+  auto& index = sock("index");
+  index.DownloadComplete = complete(&gen::index_DownloadComplete);
+  index.Error = error(&gen::index_Error);
   auto& charge = sock("charge");
   charge.ReceiveProgress = [this](HTTPSocket& s, std::int64_t r, std::int64_t t, const std::string& p) {
     charge_ReceiveProgress(s, r, t, p);
   };
   charge.DownloadComplete = complete(&gen::charge_DownloadComplete);
+  charge.Error = error(&gen::charge_Error);
 
   timer("Turl", 0, 10, &gen::Turl_Action);
   label({"www", 89, 87, 523, 15, "www", 0x000000});

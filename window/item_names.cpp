@@ -44,7 +44,10 @@ ItemNames itemNames(const std::string& listAddress) {
       break;
     }
   }
-  n.valid = listAddress.rfind(prefix, 0) == 0 && safeName(n.listFileName) && safeName(n.key) &&
+  // The list file must be a ".txt" file: any other name could be one of the
+  // program's own files in the data folder.
+  const bool listName = n.listFileName.size() > 4 && n.listFileName.ends_with(".txt");
+  n.valid = listAddress.rfind(prefix, 0) == 0 && listName && safeName(n.listFileName) && safeName(n.key) &&
             safeName(n.key + "_ok") && safeName(n.imageBase);
   return n;
 }

@@ -19,9 +19,10 @@ std::string listAddressPrefix();
 std::string listAddressFromTitle(const std::string& menuTitle);
 
 // The names of the item a list address stands for. An item is invalid when
-// the list address does not begin with the list-address prefix or when a name
-// is not one safe path component: names from the server never reach outside
-// the data folder.
+// the list address does not begin with the list-address prefix, when its list
+// file name does not end in ".txt", or when a name is not one safe path
+// component: names from the server never reach outside the data folder and
+// never name the program's own files in it.
 struct ItemNames {
   bool valid = false;
   std::string listFileName;  // "<key>.txt"

@@ -15,7 +15,20 @@ ResourceFork* g_resources = nullptr;
 bool g_trace = false;
 TraceSink g_sink = nullptr;
 
-void writeLine(const std::string& line) {
+// Trace lines may carry text from outside (addresses, page data): a line
+// past this many bytes is cut, at a character boundary, and says how much
+// was left out.
+constexpr std::size_t kTraceLineBytes = 512;
+
+std::string readable(const std::string& line) {
+  if (line.size() <= kTraceLineBytes) return line;
+  std::size_t cut = kTraceLineBytes;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // inside a UTF-8 sequence
+  return line.substr(0, cut) + "... (" + std::to_string(line.size() - cut) + " more bytes)";
+}
+
+void writeLine(const std::string& message) {
+  const std::string line = readable(message);
   if (g_sink != nullptr) {
     g_sink(line);
     return;

@@ -70,6 +70,7 @@ void Quit(int code = 0);
 void UpdateSystemActivity(int kind);
 
 // The debug trace: one line on standard error per message while switched on.
+// A message past 512 bytes is cut there and tells how many bytes it lost.
 void DebugMessageEnable(bool on);
 bool DebugMessageEnabled();
 void DebugMessage(const std::string& message);

@@ -53,17 +53,22 @@ void HTTPSocket::Get(const std::string& address, const FolderItemPtr& file) {
   file_ = file;
   running_ = true;
   lastWhole_ = true;
-  if (!file) {
-    transferFailed("no target file");
-    return;
-  }
-  transport_->start(address, file->path(), headers_);
+  received_ = 0;
+  // Without a file the transport cannot create one and fails from the loop.
+  transport_->start(address, file ? file->path() : std::string(), headers_);
 }
 
 void HTTPSocket::Disconnect() { abandon(); }
 
 void HTTPSocket::transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) {
   if (!running_) return;
+  received_ = received;
+  if (bodyLimit_ >= 0 && (received > bodyLimit_ || total > bodyLimit_)) {
+    // Stops the transfer here: nothing more is read or written.
+    transport_->cancel();
+    transferFailed("the body passes the bound of " + std::to_string(bodyLimit_) + " bytes");
+    return;
+  }
   if (ReceiveProgress) ReceiveProgress(*this, received, total, piece);
 }
 
@@ -79,9 +84,12 @@ void HTTPSocket::transferComplete(int status, const InternetHeaders& headers, bo
 void HTTPSocket::transferFailed(const std::string& reason) {
   if (!running_) return;
   running_ = false;
+  lastWhole_ = false;
   DebugMessage("HTTPSocket " + Name() + ": " + url_ + ": " + reason);
-  if (file_) file_->Delete();
-  file_.reset();
+  FolderItemPtr file = std::move(file_);
+  if (file) file->Delete();
+  std::string url = url_;
+  if (Error) Error(*this, url, reason, file);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The HTTP client socket: Get(address, file) streams a response body to a
-// file and raises ReceiveProgress per piece and DownloadComplete once.
+// file and raises ReceiveProgress per piece, then DownloadComplete once, or
+// Error once when the request ends without a response.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class HttpTransport {
     virtual void transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) = 0;
     // The connection ended; whole tells whether the body arrived completely.
     virtual void transferComplete(int status, const InternetHeaders& headers, bool whole) = 0;
-    // The request ended without a completion (no connection, file not created).
+    // The request ended without a completion (no connection, no answer
+    // before the I/O timeout, target file not created or not written).
     virtual void transferFailed(const std::string& reason) = 0;
   };
   virtual ~HttpTransport() = default;
@@ -60,9 +62,10 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
   explicit HTTPSocket(std::string name);
   ~HTTPSocket() override;
 
-  // Starts a GET of address into file and returns at once. A request that is
-  // still running is abandoned. A request that ends without DownloadComplete
-  // (abandoned, disconnected, no connection) leaves no target file behind.
+  // Starts a GET of address into file and returns at once; its events come
+  // later from the loop, never from inside Get. A request that is still
+  // running is abandoned. A request that ends without DownloadComplete
+  // (abandoned, disconnected, Error) leaves no target file behind.
   void Get(const std::string& address, const FolderItemPtr& file);
   // Closes the running request: no further event comes for it.
   void Disconnect();
@@ -76,15 +79,30 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
   bool Yield() const { return yield_; }
   void setYield(bool y) { yield_ = y; }
 
-  // Whether the body of the request being completed arrived whole (all
-  // announced bytes, or the end of a chunked body). Valid in DownloadComplete.
+  // Whether the body of the request being completed arrived whole (exactly
+  // the announced bytes, or the end of a chunked body). Valid in DownloadComplete.
   bool BodyWhole() const { return lastWhole_; }
+  // Body bytes received so far by the running or the last request.
+  std::int64_t BytesReceived() const { return received_; }
+
+  // The most body bytes a request may bring; negative for no bound (the
+  // default). A body that announces or passes more is abandoned as soon as
+  // that shows, and the request ends with Error. Read when a piece arrives.
+  std::int64_t BodyLimit() const { return bodyLimit_; }
+  void setBodyLimit(std::int64_t bytes) { bodyLimit_ = bytes; }
 
   std::function<void(HTTPSocket& sender, const std::string& url, int status, const InternetHeaders& headers,
                      const FolderItemPtr& file)>
       DownloadComplete;
   std::function<void(HTTPSocket& sender, std::int64_t received, std::int64_t total, const std::string& piece)>
       ReceiveProgress;
+  // The request ended without a response: no connection, no answer in time,
+  // another scheme than http, a target file that could not be created or
+  // written, or a body past BodyLimit. The target file is already removed.
+  // Abandoning a request (Get, Disconnect) raises nothing.
+  std::function<void(HTTPSocket& sender, const std::string& url, const std::string& reason,
+                     const FolderItemPtr& file)>
+      Error;
 
  private:
   void transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) override;
@@ -98,6 +116,8 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
   FolderItemPtr file_;
   bool running_ = false;
   bool lastWhole_ = true;
+  std::int64_t bodyLimit_ = -1;
+  std::int64_t received_ = 0;
   int port_ = 80;
   std::string address_;
   bool yield_ = false;

@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 
 namespace platform {
+
+using glib::GErrorHolder;
+using glib::GObjectPtr;
+using glib::GPtr;
 
 namespace {
 
@@ -24,12 +29,12 @@ int g_pending = 0;  // callbacks still due
 // One session for every socket. Without the content decoder the file gets
 // the bytes as sent, and the progress counts match Content-Length.
 SoupSession* session() {
-  static SoupSession* s = [] {
-    SoupSession* created = soup_session_new();
-    soup_session_remove_feature_by_type(created, SOUP_TYPE_CONTENT_DECODER);
+  static GObjectPtr<SoupSession> s = [] {
+    GObjectPtr<SoupSession> created(soup_session_new());
+    soup_session_remove_feature_by_type(created.get(), SOUP_TYPE_CONTENT_DECODER);
     return created;
   }();
-  return s;
+  return s.get();
 }
 
 // The state of one request. Every pending callback holds a reference, so a
@@ -39,24 +44,20 @@ struct Request {
   HttpTransport::Listener* listener = nullptr;
   bool cancelled = false;  // abandoned: no further event, no further write
   bool done = false;       // its last event was raised
-  GCancellable* cancellable = g_cancellable_new();
-  SoupMessage* msg = nullptr;
-  GInputStream* body = nullptr;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GObjectPtr<SoupMessage> msg;
+  GObjectPtr<GInputStream> body;
   int fd = -1;
   std::int64_t received = 0;
-  std::int64_t total = 0;
+  std::int64_t total = 0;     // announced length for progress, 0 when none
+  std::int64_t expected = -1;  // body length the response promises, -1 when it ends with the connection or a last chunk
   int status = 0;
   InternetHeaders headers;
   std::string failure;  // why a request failed before it was sent
   std::vector<char> buffer;
 
   Request() = default;
-  ~Request() {
-    closeFile();
-    if (body != nullptr) g_object_unref(body);  // only reached when a close could not be started
-    if (msg != nullptr) g_object_unref(msg);
-    g_object_unref(cancellable);
-  }
+  ~Request() { closeFile(); }
   Request(const Request&) = delete;
   Request& operator=(const Request&) = delete;
 
@@ -75,12 +76,12 @@ gpointer hold(const RequestPtr& r) {
 }
 RequestPtr take(gpointer data) {
   --g_pending;
-  auto* h = static_cast<RequestPtr*>(data);
-  RequestPtr r = std::move(*h);
-  delete h;
-  return r;
+  std::unique_ptr<RequestPtr> h(static_cast<RequestPtr*>(data));
+  return std::move(*h);
 }
 
+// Writes every byte; false with errno set when the file refuses one (a full
+// disk, the file size limit).
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -96,16 +97,16 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 void onClosed(GObject* source, GAsyncResult* result, gpointer data) {
   RequestPtr r = take(data);
-  g_input_stream_close_finish(G_INPUT_STREAM(source), result, nullptr);
-  g_object_unref(source);
+  GObjectPtr<GInputStream> stream(G_INPUT_STREAM(source));  // the reference releaseBody handed over
+  g_input_stream_close_finish(stream.get(), result, nullptr);
 }
 
 // Closes the body stream on every way out: a stream left open keeps its
 // connection busy and stalls later requests to the same host.
 void releaseBody(const RequestPtr& r) {
-  GInputStream* s = std::exchange(r->body, nullptr);
+  GInputStream* s = r->body.release();
   if (s == nullptr) return;
-  g_input_stream_close_async(s, G_PRIORITY_DEFAULT, r->cancellable, onClosed, hold(r));
+  g_input_stream_close_async(s, G_PRIORITY_DEFAULT, r->cancellable.get(), onClosed, hold(r));
 }
 
 void fail(const RequestPtr& r, const std::string& reason) {
@@ -130,10 +131,9 @@ void readNext(const RequestPtr& r);
 
 void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   RequestPtr r = take(data);
-  GError* error = nullptr;
-  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  GErrorHolder error;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, error.out());
   if (r->cancelled) {
-    g_clear_error(&error);
     releaseBody(r);
     return;
   }
@@ -154,44 +154,46 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     readNext(r);
     return;
   }
-  // The end of the body; an error means it was cut short (a Content-Length
-  // or chunked body that stopped early, a reset, the I/O timeout).
-  const bool whole = error == nullptr;
-  g_clear_error(&error);
+  // The end of the body. An error means it was cut short (a chunked body
+  // that stopped early, a reset, the I/O timeout). A body with an announced
+  // length is whole only with exactly that many bytes: when the connection
+  // is to close after it, libsoup ends a short body without any error.
+  const bool whole = !error && (r->expected < 0 || r->received == r->expected);
   complete(r, whole);
 }
 
 void readNext(const RequestPtr& r) {
-  g_input_stream_read_async(r->body, r->buffer.data(), r->buffer.size(), G_PRIORITY_DEFAULT, r->cancellable,
-                            onRead, hold(r));
+  g_input_stream_read_async(r->body.get(), r->buffer.data(), r->buffer.size(), G_PRIORITY_DEFAULT,
+                            r->cancellable.get(), onRead, hold(r));
 }
+
+// Statuses whose responses carry no body whatever their headers say.
+bool bodiless(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
 void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   RequestPtr r = take(data);
-  GError* error = nullptr;
-  GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-  r->body = stream;
+  GErrorHolder error;
+  r->body.reset(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
   if (r->cancelled) {
-    g_clear_error(&error);
     releaseBody(r);
     return;
   }
-  if (stream == nullptr) {
-    std::string reason = error != nullptr ? error->message : "no connection";
-    g_clear_error(&error);
-    fail(r, reason);
+  if (!r->body) {
+    fail(r, error ? error.message() : std::string("no connection"));
     return;
   }
-  r->status = static_cast<int>(soup_message_get_status(r->msg));
-  SoupMessageHeaders* h = soup_message_get_response_headers(r->msg);
+  r->status = static_cast<int>(soup_message_get_status(r->msg.get()));
+  SoupMessageHeaders* h = soup_message_get_response_headers(r->msg.get());
   soup_message_headers_foreach(
       h,
       [](const char* name, const char* value, gpointer user) {
         static_cast<InternetHeaders*>(user)->add(name, value);
       },
       &r->headers);
-  if (soup_message_headers_get_encoding(h) == SOUP_ENCODING_CONTENT_LENGTH)
+  if (soup_message_headers_get_encoding(h) == SOUP_ENCODING_CONTENT_LENGTH) {
     r->total = soup_message_headers_get_content_length(h);
+    if (!bodiless(r->status)) r->expected = r->total;
+  }
   r->buffer.resize(kPieceSize);
   readNext(r);
 }
@@ -212,6 +214,8 @@ class SoupTransport final : public HttpTransport {
  public:
   explicit SoupTransport(Listener& l) : listener_(l) {}
   ~SoupTransport() override { cancel(); }
+  SoupTransport(const SoupTransport&) = delete;
+  SoupTransport& operator=(const SoupTransport&) = delete;
 
   void start(const std::string& url, const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& requestHeaders) override {
@@ -220,27 +224,26 @@ class SoupTransport final : public HttpTransport {
     r->listener = &listener_;
     req_ = r;
 
-    GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
-    const bool http = uri != nullptr && g_ascii_strcasecmp(g_uri_get_scheme(uri), "http") == 0 &&
-                      g_uri_get_host(uri) != nullptr && g_uri_get_host(uri)[0] != '\0';
+    GPtr<GUri> uri(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+    const bool http = uri && g_ascii_strcasecmp(g_uri_get_scheme(uri.get()), "http") == 0 &&
+                      g_uri_get_host(uri.get()) != nullptr && g_uri_get_host(uri.get())[0] != '\0';
     if (!http) {
-      if (uri != nullptr) g_uri_unref(uri);
       failLater(r, "not an http:// address");
       return;
     }
+    // Refused names (too long, in a missing folder, a planted link) and full
+    // disks end the request with transferFailed.
     r->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (r->fd < 0) {
-      g_uri_unref(uri);
       failLater(r, std::string("cannot create the target file: ") + g_strerror(errno));
       return;
     }
-    r->msg = soup_message_new_from_uri(SOUP_METHOD_GET, uri);
-    g_uri_unref(uri);
+    r->msg.reset(soup_message_new_from_uri(SOUP_METHOD_GET, uri.get()));
     // The status and body of a redirection are kept as they are.
-    soup_message_add_flags(r->msg, SOUP_MESSAGE_NO_REDIRECT);
-    SoupMessageHeaders* h = soup_message_get_request_headers(r->msg);
+    soup_message_add_flags(r->msg.get(), SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* h = soup_message_get_request_headers(r->msg.get());
     for (const auto& [name, value] : requestHeaders) soup_message_headers_replace(h, name.c_str(), value.c_str());
-    soup_session_send_async(session(), r->msg, G_PRIORITY_DEFAULT, r->cancellable, onSent, hold(r));
+    soup_session_send_async(session(), r->msg.get(), G_PRIORITY_DEFAULT, r->cancellable.get(), onSent, hold(r));
   }
 
   void cancel() override {
@@ -248,7 +251,7 @@ class SoupTransport final : public HttpTransport {
     if (!r || r->done || r->cancelled) return;
     r->cancelled = true;
     r->closeFile();
-    g_cancellable_cancel(r->cancellable);
+    g_cancellable_cancel(r->cancellable.get());
     // The pending callback (send or read) now ends with an error, sees the
     // flag and closes the body stream.
   }
@@ -265,5 +268,13 @@ std::unique_ptr<HttpTransport> SoupHttpEngine::makeTransport(HttpTransport::List
 }
 
 int SoupHttpEngine::pendingRequests() { return g_pending; }
+
+void SoupHttpEngine::setIoTimeout(unsigned seconds) { g_object_set(session(), "timeout", seconds, nullptr); }
+
+unsigned SoupHttpEngine::ioTimeout() {
+  guint seconds = 0;
+  g_object_get(session(), "timeout", &seconds, nullptr);
+  return seconds;
+}
 
 }  // namespace platform

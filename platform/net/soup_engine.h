@@ -16,6 +16,12 @@ class SoupHttpEngine final : public HttpEngine {
   // Requests whose asynchronous work has not ended yet, abandoned ones
   // included (their last callback or the close of their body is still due).
   static int pendingRequests();
+
+  // Seconds a connection may stay silent (no connection made, no byte
+  // read) before its request ends with an error; 0 waits for ever. Shared
+  // by every socket; tests shorten it.
+  static void setIoTimeout(unsigned seconds);
+  static unsigned ioTimeout();
 };
 
 }  // namespace platform

@@ -60,17 +60,20 @@ void ScriptedHttpEngine::progress(ScriptedRequest& r, const std::string& piece, 
 
 void ScriptedHttpEngine::complete(ScriptedRequest& r, const std::string& body, int status, bool whole) {
   if (!r.active) return;
-  std::ofstream(r.path, std::ios::binary | std::ios::trunc) << body;
+  // The body arrives as one piece, as a real transport would report it.
+  std::ofstream(r.path, std::ios::binary | std::ios::trunc);
+  if (!body.empty()) progress(r, body, static_cast<std::int64_t>(body.size()));
+  if (!r.active) return;  // abandoned by a progress handler, or past the socket's bound
   r.active = false;
   InternetHeaders h;
   h.add("Content-Length", std::to_string(body.size()));
   dispatchEvent([&] { r.listener->transferComplete(status, h, whole); });
 }
 
-void ScriptedHttpEngine::fail(ScriptedRequest& r) {
+void ScriptedHttpEngine::fail(ScriptedRequest& r, const std::string& reason) {
   if (!r.active) return;
   r.active = false;
-  dispatchEvent([&] { r.listener->transferFailed("no connection"); });
+  dispatchEvent([&] { r.listener->transferFailed(reason); });
 }
 
 }  // namespace platform::testing

@@ -30,10 +30,11 @@ class ScriptedHttpEngine final : public HttpEngine {
 
   // Appends a piece to the target file and raises progress.
   static void progress(ScriptedRequest& r, const std::string& piece, std::int64_t total);
-  // Writes body (all of it, as the server sent it) and completes the request.
+  // Writes body (all of it, as the server sent it, raising progress for it)
+  // and completes the request.
   static void complete(ScriptedRequest& r, const std::string& body, int status = 200, bool whole = true);
-  // Ends the request without a completion (no connection).
-  static void fail(ScriptedRequest& r);
+  // Ends the request without a completion (no connection, by default).
+  static void fail(ScriptedRequest& r, const std::string& reason = "no connection");
 };
 
 }  // namespace platform::testing

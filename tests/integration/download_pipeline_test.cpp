@@ -8,8 +8,10 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/text.h"
 #include "tests/integration/content_server.h"
+#include "tests/integration/raw_server.h"
 #include "tests/support/main_loop.h"
 #include "tests/unit/window_fixture.h"
+#include "window/download_limits.h"
 
 namespace morvane::testing {
 namespace {
@@ -29,9 +31,11 @@ class DownloadPipeline : public WindowFixture {
   std::unique_ptr<ContentServer> server;
   std::unique_ptr<RedirectingEngine> engine;
 
-  void serve(ContentServer::Bodies bodies) {
+  // Serves bodies; the content server's addresses go to origin when one is
+  // given (a raw server, a port where nobody listens), else to the bodies.
+  void serve(ContentServer::Bodies bodies, const std::string& origin = "") {
     server = std::make_unique<ContentServer>(std::move(bodies));
-    engine = std::make_unique<RedirectingEngine>(server->origin());
+    engine = std::make_unique<RedirectingEngine>(origin.empty() ? server->origin() : origin);
     platform::setLoop(&glib);
     platform::setHttpEngine(engine.get());
     start();
@@ -44,7 +48,11 @@ class DownloadPipeline : public WindowFixture {
     runUntil([] { return platform::SoupHttpEngine::pendingRequests() == 0; }, 5000);
     engine.reset();
     server.reset();
+    downloadLimits() = DownloadLimits{};
+    platform::SoupHttpEngine::setIoTimeout(savedTimeout);
   }
+
+  const unsigned savedTimeout = platform::SoupHttpEngine::ioTimeout();
 
   static bool runUntil(const std::function<bool()>& done, guint guardMs = 30000) {
     return test_support::runUntil(done, guardMs);
@@ -120,6 +128,182 @@ TEST_F(DownloadPipeline, AMissingListStartsNothing) {
   EXPECT_FALSE(has("document_actu/gone/index.html"));
   EXPECT_FALSE(has("gone_ok"));
 }
+
+// --- Requests that end without a usable body, on real sockets.
+
+const std::string kRawPath = kPath + "news/";
+const std::string kCut = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n0123456789";
+
+// A chunked body of 1 MiB in small steps, far past any bound a test sets.
+test_support::RawServer::Script endlessBody() {
+  test_support::RawServer::Script s{{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"}}, false};
+  for (int i = 0; i < 64; ++i) s.steps.push_back({2, "4000\r\n" + std::string(16 * 1024, 'z') + "\r\n"});
+  return s;
+}
+
+struct BadEntry {
+  const char* name;
+  // The address of the bad entry; may set up the raw server and the bounds.
+  std::function<std::string(test_support::RawServer&, const ContentServer::Bodies&)> address;
+  const char* localName;
+  bool transferStopped;  // the raw server sees its connection dropped
+};
+
+const BadEntry kBadEntries[] = {
+    {"CutShortUnderConnectionClose",
+     [](test_support::RawServer& raw, const ContentServer::Bodies&) {
+       raw.scripts[kRawPath + "cut.jpg"] = {{{0, kCut}}, true};
+       return raw.url(kRawPath + "cut.jpg");
+     },
+     "cut.jpg", false},
+    {"NoConnection",
+     [](test_support::RawServer&, const ContentServer::Bodies&) {
+       return "http://127.0.0.1:" + std::to_string(test_support::refusedPort()) + kRawPath + "gone.jpg";
+     },
+     "gone.jpg", false},
+    {"NeverAnswered",
+     [](test_support::RawServer& raw, const ContentServer::Bodies&) {
+       platform::SoupHttpEngine::setIoTimeout(1);
+       raw.scripts[kRawPath + "silent.jpg"] = {{}, false};
+       return raw.url(kRawPath + "silent.jpg");
+     },
+     "silent.jpg", false},
+    {"LocalNameTooLong",
+     [](test_support::RawServer&, const ContentServer::Bodies&) {
+       return contentBase() + "news/" + std::string(300, 'n');
+     },
+     "", false},
+    {"OtherScheme",
+     [](test_support::RawServer&, const ContentServer::Bodies&) { return std::string("file:///x/y/z/a/b/c/news/f.jpg"); },
+     "f.jpg", false},
+    {"EndlessPastTheEntryBound",
+     [](test_support::RawServer& raw, const ContentServer::Bodies&) {
+       downloadLimits().entryBytes = 64 * 1024;
+       raw.scripts[kRawPath + "endless.jpg"] = endlessBody();
+       return raw.url(kRawPath + "endless.jpg");
+     },
+     "endless.jpg", true},
+    {"PastTheItemBound",
+     [](test_support::RawServer& raw, const ContentServer::Bodies& bodies) {
+       // a.jpg and c.jpg fit; ten bytes more are left for the last entry.
+       downloadLimits().itemBytes = static_cast<std::int64_t>(bodies.at(kRawPath + "a.jpg")->size() +
+                                                              bodies.at(kRawPath + "c.jpg")->size() + 10);
+       raw.scripts[kRawPath + "endless.jpg"] = endlessBody();
+       return raw.url(kRawPath + "endless.jpg");
+     },
+     "endless.jpg", true},
+};
+
+void PrintTo(const BadEntry& c, std::ostream* os) { *os << c.name; }
+
+class BadEntries : public DownloadPipeline, public ::testing::WithParamInterface<BadEntry> {};
+
+TEST_P(BadEntries, FailTheEntryAndTheLoopGoesOn) {
+  test_support::RawServer raw;
+  ContentServer::Bodies bodies;
+  bodies[kRawPath + "a.jpg"] = bytes(5000, 1);
+  bodies[kRawPath + "c.jpg"] = bytes(7000, 3);
+  const std::string bad = GetParam().address(raw, bodies);
+  bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
+      contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n" + bad + "\n");
+  serve(bodies);
+
+  ASSERT_TRUE(download("news"));
+  EXPECT_TRUE(read("image_actu/news/a.jpg") == *bodies[kRawPath + "a.jpg"]);
+  EXPECT_TRUE(read("image_actu/news/c.jpg") == *bodies[kRawPath + "c.jpg"]);
+  if (*GetParam().localName != '\0') EXPECT_FALSE(has(std::string("image_actu/news/") + GetParam().localName));
+  EXPECT_FALSE(has("news_ok"));
+  EXPECT_EQ(w().tmp, 3);
+  EXPECT_EQ(w().list("L1").ListCount(), 0);
+  EXPECT_NE(w().label("titre").Text(), "Chargement réussit !");
+  if (GetParam().transferStopped) EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnRealSockets, BadEntries, ::testing::ValuesIn(kBadEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadList {
+  const char* name;
+  // Sets up the bodies, the raw server and the bounds; returns the origin
+  // that the content server's addresses go to (empty: the content server).
+  std::function<std::string(test_support::RawServer&, ContentServer::Bodies&)> setup;
+  bool listKept;
+};
+
+std::string goodList() { return contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n"; }
+
+const BadList kBadLists[] = {
+    {"CutShortUnderConnectionClose",
+     [](test_support::RawServer& raw, ContentServer::Bodies&) {
+       raw.scripts[kPath + "preload_morvane/news.txt"] = {{{0, kCut}}, true};
+       return raw.url("");
+     },
+     false},
+    {"NoConnection",
+     [](test_support::RawServer&, ContentServer::Bodies&) {
+       return "http://127.0.0.1:" + std::to_string(test_support::refusedPort());
+     },
+     false},
+    {"NeverAnswered",
+     [](test_support::RawServer& raw, ContentServer::Bodies&) {
+       platform::SoupHttpEngine::setIoTimeout(1);
+       raw.scripts[kPath + "preload_morvane/news.txt"] = {{}, false};
+       return raw.url("");
+     },
+     false},
+    {"PastTheListBound",
+     [](test_support::RawServer&, ContentServer::Bodies& bodies) {
+       std::string list;
+       while (list.size() <= 4000) list += goodList();
+       bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(list);
+       downloadLimits().listBytes = 4000;
+       return std::string();
+     },
+     false},
+    {"LinePastTheLineBound",
+     [](test_support::RawServer&, ContentServer::Bodies& bodies) {
+       bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
+           goodList() + contentBase() + "news/" + std::string(9000, 'l') + "\n");
+       return std::string();
+     },
+     false},
+    {"FirstEntryWithoutConnection",
+     [](test_support::RawServer&, ContentServer::Bodies& bodies) {
+       bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
+           "http://127.0.0.1:" + std::to_string(test_support::refusedPort()) + kRawPath + "a.jpg\n" + goodList());
+       return std::string();
+     },
+     true},
+};
+
+void PrintTo(const BadList& c, std::ostream* os) { *os << c.name; }
+
+class BadLists : public DownloadPipeline, public ::testing::WithParamInterface<BadList> {};
+
+TEST_P(BadLists, StartNothing) {
+  test_support::RawServer raw;
+  ContentServer::Bodies bodies;
+  bodies[kRawPath + "a.jpg"] = bytes(5000, 1);
+  bodies[kRawPath + "c.jpg"] = bytes(7000, 3);
+  bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(goodList());
+  const std::string origin = GetParam().setup(raw, bodies);
+  serve(bodies, origin);
+
+  ASSERT_TRUE(download("news"));
+  // The strip leaves "Chargement..." and the bars: nothing is loading any more.
+  ASSERT_TRUE(runUntil([this] { return !w().timer("Tvisu2").armed() && !w().timer("Tvisu1").armed(); }));
+  EXPECT_EQ(w().label("titre").Text(), "");
+  EXPECT_FALSE(w().bar("P1").Visible());
+  EXPECT_EQ(has("news.txt"), GetParam().listKept);
+  EXPECT_FALSE(has("document_actu/news/index.html"));
+  EXPECT_FALSE(has("image_actu/news/a.jpg"));
+  EXPECT_FALSE(has("image_actu/news/c.jpg"));
+  EXPECT_FALSE(has("news_ok"));
+  EXPECT_EQ(w().list("L1").ListCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnRealSockets, BadLists, ::testing::ValuesIn(kBadLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace morvane::testing

@@ -3,7 +3,9 @@
 // hand-made responses (bodies cut short, slow bodies, bodies that never end).
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "platform/files/folder_item.h"
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
+#include "tests/integration/raw_server.h"
 #include "tests/support/main_loop.h"
 
 using platform::FolderItem;
@@ -26,6 +29,8 @@ using platform::SoupHttpEngine;
 
 namespace {
 
+using test_support::RawServer;
+using test_support::refusedPort;
 using test_support::runUntil;
 
 // Ordinary responses from libsoup's own server.
@@ -77,143 +82,6 @@ class SoupTestServer {
   test_support::LoopbackSoupServer server_;
 };
 
-// Writes scripted bytes by hand: each step waits its delay, then writes its
-// bytes; at the end the connection is closed or held open.
-class RawServer {
- public:
-  struct Step {
-    guint delayMs;
-    std::string bytes;
-  };
-  struct Script {
-    std::vector<Step> steps;
-    bool closeAtEnd = true;
-  };
-
-  RawServer() {
-    service_ = g_socket_service_new();
-    GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* addr = g_inet_socket_address_new(lo, 0);
-    GSocketAddress* bound = nullptr;
-    GError* error = nullptr;
-    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), addr, G_SOCKET_TYPE_STREAM,
-                                       G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-    } else {
-      port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-      g_object_unref(bound);
-    }
-    g_object_unref(addr);
-    g_object_unref(lo);
-    g_signal_connect(service_, "incoming", G_CALLBACK(&RawServer::incoming), this);
-    g_socket_service_start(service_);
-  }
-  ~RawServer() {
-    for (auto& c : conns_) {
-      if (c->timer != 0) g_source_remove(c->timer);
-      g_cancellable_cancel(c->cancel);
-    }
-    // Pending reads end with "cancelled" on the next iterations.
-    runUntil([this] { return readsPending_ == 0; }, 5000);
-    conns_.clear();
-    g_socket_service_stop(service_);
-    g_socket_listener_close(G_SOCKET_LISTENER(service_));
-    g_object_unref(service_);
-  }
-
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::map<std::string, Script> scripts;
-  int closedByClient = 0;  // connections the client closed after its request
-
- private:
-  struct Conn {
-    RawServer* owner;
-    GSocketConnection* conn;
-    GCancellable* cancel = g_cancellable_new();
-    std::string request;
-    char buf[4096];
-    Script script;
-    std::size_t next = 0;
-    guint timer = 0;
-    ~Conn() {
-      g_io_stream_close(G_IO_STREAM(conn), nullptr, nullptr);
-      g_object_unref(conn);
-      g_object_unref(cancel);
-    }
-  };
-
-  static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer user) {
-    auto* self = static_cast<RawServer*>(user);
-    auto c = std::make_unique<Conn>();
-    c->owner = self;
-    c->conn = G_SOCKET_CONNECTION(g_object_ref(connection));
-    Conn* raw = c.get();
-    self->conns_.push_back(std::move(c));
-    self->readMore(raw);
-    return TRUE;
-  }
-
-  void readMore(Conn* c) {
-    ++readsPending_;
-    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(c->conn)), c->buf, sizeof c->buf,
-                              G_PRIORITY_DEFAULT, c->cancel, &RawServer::onRead, c);
-  }
-
-  static void onRead(GObject* src, GAsyncResult* res, gpointer user) {
-    auto* c = static_cast<Conn*>(user);
-    gssize n = g_input_stream_read_finish(G_INPUT_STREAM(src), res, nullptr);
-    RawServer* self = c->owner;
-    --self->readsPending_;
-    const bool answered = c->request.find("\r\n\r\n") != std::string::npos;
-    if (n == 0 && answered) ++self->closedByClient;
-    if (n <= 0) return;  // closed or cancelled: the connection is dropped with the server
-    if (answered) {  // nothing more is expected; wait for the close
-      self->readMore(c);
-      return;
-    }
-    c->request.append(c->buf, static_cast<std::size_t>(n));
-    if (c->request.find("\r\n\r\n") == std::string::npos) {
-      self->readMore(c);
-      return;
-    }
-    std::string line = c->request.substr(0, c->request.find("\r\n"));
-    std::string path = line.substr(line.find(' ') + 1);
-    path = path.substr(0, path.find(' '));
-    auto it = self->scripts.find(path);
-    if (it == self->scripts.end()) {
-      c->script.steps = {{0, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
-    } else {
-      c->script = it->second;
-    }
-    self->runStep(c);
-    self->readMore(c);
-  }
-
-  void runStep(Conn* c) {
-    if (c->next >= c->script.steps.size()) {
-      if (c->script.closeAtEnd) g_io_stream_close(G_IO_STREAM(c->conn), nullptr, nullptr);
-      return;
-    }
-    c->timer = g_timeout_add(c->script.steps[c->next].delayMs, &RawServer::onStep, c);
-  }
-
-  static gboolean onStep(gpointer user) {
-    auto* c = static_cast<Conn*>(user);
-    c->timer = 0;
-    const std::string& bytes = c->script.steps[c->next++].bytes;
-    g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(c->conn)), bytes.data(), bytes.size(),
-                              nullptr, nullptr, nullptr);
-    c->owner->runStep(c);
-    return G_SOURCE_REMOVE;
-  }
-
-  GSocketService* service_ = nullptr;
-  int port_ = 0;
-  int readsPending_ = 0;
-  std::vector<std::unique_ptr<Conn>> conns_;
-};
-
 struct Completion {
   std::string url;
   int status;
@@ -225,6 +93,11 @@ struct Progress {
   std::int64_t received;
   std::int64_t total;
   std::string piece;
+};
+struct Failure {
+  std::string url;
+  std::string reason;
+  FolderItemPtr file;
 };
 
 class HttpSocketTest : public ::testing::Test {
@@ -241,6 +114,11 @@ class HttpSocketTest : public ::testing::Test {
     };
     socket_.ReceiveProgress = [this](HTTPSocket&, std::int64_t received, std::int64_t total,
                                      const std::string& piece) { progress.push_back({received, total, piece}); };
+    socket_.Error = [this](HTTPSocket& s, const std::string& url, const std::string& reason,
+                           const FolderItemPtr& f) {
+      EXPECT_FALSE(s.busy());
+      errors.push_back({url, reason, f});
+    };
   }
   void TearDown() override {
     socket_.Disconnect();
@@ -260,6 +138,20 @@ class HttpSocketTest : public ::testing::Test {
     if (done.size() == before) done.push_back({});
     return done.back();
   }
+  // Gets url into the target and waits for the end of the request, which
+  // must be an Error and nothing else.
+  const Failure& fetchFailing(const std::string& url, const FolderItemPtr& file) {
+    const std::size_t before = errors.size();
+    socket_.Get(url, file);
+    EXPECT_TRUE(socket_.busy());
+    EXPECT_TRUE(errors.size() == before) << "raised from inside Get";
+    EXPECT_TRUE(runUntil([&] { return errors.size() > before; })) << url;
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(errors.size(), before + 1) << url;
+    EXPECT_TRUE(done.empty()) << url;
+    if (errors.size() == before) errors.push_back({});
+    return errors.back();
+  }
   // Waits until no request of the engine has any work left.
   static bool settled() {
     return runUntil([] { return SoupHttpEngine::pendingRequests() == 0; });
@@ -275,6 +167,7 @@ class HttpSocketTest : public ::testing::Test {
   HTTPSocket socket_{"sock"};
   std::vector<Completion> done;
   std::vector<Progress> progress;
+  std::vector<Failure> errors;
 };
 
 TEST_F(HttpSocketTest, BodiesAreStoredAsSentWithTheirStatus) {
@@ -371,6 +264,7 @@ TEST_F(HttpSocketTest, NewGetAbandonsTheRunningOne) {
   EXPECT_EQ(got.file->readAll(), SoupTestServer::kPlain);
   ASSERT_TRUE(settled());
   EXPECT_EQ(done.size(), 1u);
+  EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(target("first")->Exists());
   EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }));
 }
@@ -394,6 +288,7 @@ TEST_F(HttpSocketTest, DisconnectMidBodyEndsWithoutEventOrFile) {
     EXPECT_FALSE(file->Exists());
     ASSERT_TRUE(settled());
     EXPECT_TRUE(done.empty());
+    EXPECT_TRUE(errors.empty());
     // The connection itself is closed, not left to linger.
     EXPECT_TRUE(runUntil([&] { return raw.closedByClient == i + 1; }));
   }
@@ -402,48 +297,143 @@ TEST_F(HttpSocketTest, DisconnectMidBodyEndsWithoutEventOrFile) {
   EXPECT_EQ(got.file->readAll(), "ok");
 }
 
-TEST_F(HttpSocketTest, RequestsWithoutConnectionRaiseNoCompletion) {
-  // A port that was free a moment ago: nobody listens there.
-  GSocket* probe = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* any = g_inet_socket_address_new(lo, 0);
-  ASSERT_TRUE(g_socket_bind(probe, any, FALSE, nullptr));
-  GSocketAddress* bound = g_socket_get_local_address(probe, nullptr);
-  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-  g_object_unref(any);
-  g_object_unref(lo);
-  g_socket_close(probe, nullptr);
-  g_object_unref(probe);
+TEST_F(HttpSocketTest, AnnouncedLengthDecidesWhetherABodyIsWhole) {
+  RawServer raw;
+  struct Case {
+    const char* name;
+    std::string response;  // sent whole, then the connection is closed
+    bool whole;
+    std::string stored;
+  } cases[] = {
+      {"http10-short", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", false, "0123456789"},
+      {"http10-whole", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", true, "0123456789"},
+      {"close-short", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100\r\n\r\n0123456789", false,
+       "0123456789"},
+      {"close-whole", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 10\r\n\r\n0123456789", true,
+       "0123456789"},
+      {"close-empty", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 5\r\n\r\n", false, ""},
+      {"keepalive-short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", false, "0123456789"},
+      {"http10-no-length", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, "until the end"},
+      {"chunked-mid-chunk", "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\na\r\n01234",
+       false, "hello01234"},
+      {"chunked-whole", "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       true, "hello"},
+      // No body goes with these statuses, whatever length they announce.
+      {"no-content", "HTTP/1.1 204 No Content\r\nConnection: close\r\nContent-Length: 10\r\n\r\n", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raw.scripts[std::string("/") + c.name] = {{{0, c.response}}, true};
+    const Completion& got = fetch(raw.url(std::string("/") + c.name), c.name);
+    EXPECT_EQ(got.whole, c.whole);
+    ASSERT_TRUE(got.file);
+    EXPECT_EQ(got.file->readAll(), c.stored);
+  }
+  EXPECT_TRUE(errors.empty());
+}
 
-  const std::string refused = "http://127.0.0.1:" + std::to_string(port) + "/x";
-  const std::string cases[] = {refused, "file:///etc/hostname", "https://127.0.0.1/x", "not an address", "http:///x"};
-  for (const auto& url : cases) {
-    SCOPED_TRACE(url);
+TEST_F(HttpSocketTest, RequestsWithoutAResponseRaiseError) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/x";
+  struct Case {
+    std::string url;
+    const char* reason;  // a part of the reason
+  } cases[] = {{refused, "refused"},
+               {"file:///etc/hostname", "not an http"},
+               {"https://127.0.0.1/x", "not an http"},
+               {"not an address", "not an http"},
+               {"http:///x", "not an http"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
     auto file = target("never");
-    socket_.Get(url, file);
-    ASSERT_TRUE(settled());
-    EXPECT_FALSE(socket_.busy());
-    EXPECT_TRUE(done.empty());
+    const Failure& got = fetchFailing(c.url, file);
+    EXPECT_EQ(got.url, c.url);
+    EXPECT_NE(got.reason.find(c.reason), std::string::npos) << got.reason;
+    ASSERT_TRUE(got.file);
+    EXPECT_EQ(got.file->path(), file->path());
     EXPECT_FALSE(file->Exists());
   }
 }
 
-TEST_F(HttpSocketTest, TargetThatCannotBeCreatedRaisesNoCompletion) {
+TEST_F(HttpSocketTest, ServerThatNeverAnswersEndsAtTheIoTimeout) {
+  RawServer raw;
+  raw.scripts["/silent"] = {{}, false};  // reads the request, answers nothing, keeps the connection
+  const unsigned saved = SoupHttpEngine::ioTimeout();
+  EXPECT_GT(saved, 0u);  // the program's sockets do not wait for ever
+  SoupHttpEngine::setIoTimeout(1);
+  const Failure& got = fetchFailing(raw.url("/silent"), target("silent"));
+  SoupHttpEngine::setIoTimeout(saved);
+  EXPECT_FALSE(got.reason.empty());
+  EXPECT_FALSE(target("silent")->Exists());
+}
+
+TEST_F(HttpSocketTest, TargetThatCannotBeCreatedRaisesError) {
   SoupTestServer server;
   // A link planted at the target name is not followed.
   auto elsewhere = target("elsewhere");
   elsewhere->CreateTextFile()->WriteLine("keep");
   auto link = target("link");
   ASSERT_EQ(symlink(elsewhere->path().c_str(), link->path().c_str()), 0);
-  socket_.Get(server.url("/plain"), link);
-  ASSERT_TRUE(settled());
-  EXPECT_TRUE(done.empty());
+  const FolderItemPtr targets[] = {link, FolderItem::fromPath(dir_->path() + "/no-such-folder/file"),
+                                   target(std::string(256, 'n')), nullptr};
+  for (const auto& file : targets) {
+    SCOPED_TRACE(file ? file->path() : "no file");
+    const Failure& got = fetchFailing(server.url("/plain"), file);
+    EXPECT_NE(got.reason.find("cannot create the target file"), std::string::npos) << got.reason;
+  }
   EXPECT_EQ(elsewhere->readAll(), "keep\n");
+}
 
-  socket_.Get(server.url("/plain"), FolderItem::fromPath(dir_->path() + "/no-such-folder/file"));
-  ASSERT_TRUE(settled());
-  EXPECT_TRUE(done.empty());
+TEST_F(HttpSocketTest, WriteThatFailsRaisesError) {
+  RawServer raw;
+  const std::string body(20000, 'w');
+  raw.scripts["/body"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body}}, true};
+  // Writes past 1000 bytes fail as on a full disk (EFBIG instead of ENOSPC).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto file = target("full");
+  const Failure& got = fetchFailing(raw.url("/body"), file);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(got.reason.find("cannot write the target file"), std::string::npos) << got.reason;
+  EXPECT_FALSE(file->Exists());
+}
+
+TEST_F(HttpSocketTest, BodyPastTheLimitStopsTheTransfer) {
+  RawServer raw;
+  const std::string piece(16 * 1024, 'p');
+  // Far more than the limit, in small steps: the client must stop reading.
+  RawServer::Script endless{{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"}}, false};
+  for (int i = 0; i < 64; ++i) endless.steps.push_back({5, "4000\r\n" + piece + "\r\n"});
+  raw.scripts["/endless"] = endless;
+  raw.scripts["/announced"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\nsome"}}, false};
+  raw.scripts["/exact"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n" + std::string(40000, 'e')}},
+                           false};
+  socket_.setBodyLimit(40000);
+  struct Case {
+    const char* path;
+    std::int64_t mostReceived;  // by the last progress raised
+  } cases[] = {{"/endless", 40000}, {"/announced", 0}};
+  int closed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    progress.clear();
+    auto file = target("bounded");
+    const Failure& got = fetchFailing(raw.url(c.path), file);
+    EXPECT_NE(got.reason.find("40000"), std::string::npos) << got.reason;
+    EXPECT_FALSE(file->Exists());
+    if (!progress.empty()) EXPECT_LE(progress.back().received, c.mostReceived);
+    // The connection is dropped at once, not read to its end.
+    EXPECT_TRUE(runUntil([&] { return raw.closedByClient == closed + 1; }));
+    closed = raw.closedByClient;
+  }
+  EXPECT_EQ(socket_.BodyLimit(), 40000);
+  const Completion& got = fetch(raw.url("/exact"));
+  EXPECT_TRUE(got.whole);
+  EXPECT_EQ(got.file->readAll().size(), 40000u);
 }
 
 TEST_F(HttpSocketTest, HandlerMayStartTheNextRequest) {

@@ -11,6 +11,7 @@
 
 #include "platform/core/text.h"
 #include "tests/unit/window_fixture.h"
+#include "window/download_limits.h"
 
 namespace morvane::testing {
 
@@ -31,6 +32,10 @@ class DownloadFixture : public WindowFixture {
     start();
     clock.advance(100);  // the local pages are written
     w().label("lang").setText("eng");
+  }
+  void TearDown() override {
+    downloadLimits() = DownloadLimits{};
+    WindowFixture::TearDown();
   }
 
   // Addresses of an item.

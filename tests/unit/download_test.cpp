@@ -1,5 +1,7 @@
 // The item download pipeline on simulated time with scripted sockets: its
 // transition table, percentages, folders, cancels and failures.
+#include <glib.h>
+
 #include <functional>
 
 #include "tests/unit/download_fixture.h"
@@ -527,19 +529,35 @@ TEST_F(Download, CancelWhileTheIndexLoadsRestartsWithTheListOfWww) {
 
 // --- Failures.
 
+// A bad answer to a request: a response that does not count, or none at all.
 struct BadAnswer {
   const char* name;
-  int status;
-  bool whole;
+  std::function<void(ScriptedRequest&, const std::string& body)> answer;
 };
-const BadAnswer kBad[] = {{"NotFound", 404, true}, {"ServerError", 500, true}, {"Redirect", 302, true},
-                          {"CutOff", 200, false}};
+BadAnswer response(const char* name, int status, bool whole) {
+  return {name, [status, whole](ScriptedRequest& r, const std::string& body) {
+            ScriptedHttpEngine::complete(r, body, status, whole);
+          }};
+}
+const BadAnswer kBad[] = {
+    response("NotFound", 404, true),
+    response("ServerError", 500, true),
+    response("Redirect", 302, true),
+    response("CutOff", 200, false),
+    {"NoResponse", [](ScriptedRequest& r, const std::string&) { ScriptedHttpEngine::fail(r, "Connection refused"); }},
+    // Announces more than any bound allows: the socket stops at the first piece.
+    {"AnnouncedPastTheBound",
+     [](ScriptedRequest& r, const std::string& body) {
+       ScriptedHttpEngine::progress(r, body, std::int64_t{4} << 30);
+     }},
+};
 
 class Failure : public DownloadFixture, public ::testing::WithParamInterface<BadAnswer> {};
 
 TEST_P(Failure, OfTheListStartsNothing) {
   chooseNow("abc");
-  ScriptedHttpEngine::complete(listReq("abc"), listBody("abc", kABC), GetParam().status, GetParam().whole);
+  GetParam().answer(listReq("abc"), listBody("abc", kABC));
+  EXPECT_FALSE(listReq("abc").active);
   EXPECT_FALSE(has("abc.txt"));
   EXPECT_EQ(w().list("L1").ListCount(), 0);
   EXPECT_EQ(http.requests.size(), 1u);
@@ -551,7 +569,7 @@ TEST_P(Failure, OfTheListStartsNothing) {
 
 TEST_P(Failure, OfTheLocalIndexFileStartsNoLoop) {
   toIndexLoading(*this);
-  ScriptedHttpEngine::complete(indexReq("abc", "a.jpg"), "<h1>Error</h1>", GetParam().status, GetParam().whole);
+  GetParam().answer(indexReq("abc", "a.jpg"), "<h1>Error</h1>");
   EXPECT_FALSE(has("document_actu/abc/index.html"));
   EXPECT_EQ(w().list("L1").ListCount(), 0);
   EXPECT_FALSE(armed("Turl"));
@@ -566,7 +584,7 @@ TEST_P(Failure, OfAnEntryAdvancesButDoesNotCompleteTheItem) {
   clock.advance(10);
   ScriptedHttpEngine::complete(entryReq("abc", "a.jpg"), body("a.jpg"));
   clock.advance(10);
-  ScriptedHttpEngine::complete(entryReq("abc", "b.jpg"), "<h1>Error</h1>", GetParam().status, GetParam().whole);
+  GetParam().answer(entryReq("abc", "b.jpg"), "<h1>Error</h1>");
   EXPECT_FALSE(has("image_actu/abc/b.jpg"));
   EXPECT_EQ(w().tmp, 2);
   EXPECT_EQ(w().bar("P1").value, 2);
@@ -594,8 +612,113 @@ TEST_P(Failure, OfAnEntryAdvancesButDoesNotCompleteTheItem) {
   EXPECT_EQ(mainView().frame().lastLoad(), "file://" + path("document_actu/abc/index.html"));
 }
 
+void PrintTo(const BadAnswer& a, std::ostream* os) { *os << a.name; }
+
 INSTANTIATE_TEST_SUITE_P(BadAnswers, Failure, ::testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Bounds on what the server can make an item take.
+
+TEST_F(Download, AnEntryPastItsBoundStopsThereAndFails) {
+  downloadLimits().entryBytes = 100;
+  toEntryLoading(*this);
+  EXPECT_EQ(w().socket("charge").BodyLimit(), 100);
+  ScriptedRequest& a = entryReq("abc", "a.jpg");
+  ScriptedHttpEngine::progress(a, std::string(60, 'x'), 0);
+  EXPECT_TRUE(a.active);
+  EXPECT_TRUE(has("image_actu/abc/a.jpg"));
+  ScriptedHttpEngine::progress(a, std::string(60, 'x'), 0);
+  EXPECT_FALSE(a.active);  // the transfer is stopped at the bound
+  EXPECT_FALSE(has("image_actu/abc/a.jpg"));
+  EXPECT_EQ(w().tmp, 1);
+  EXPECT_TRUE(armed("Turl"));
+  finishEntries("abc", kABC);
+  EXPECT_FALSE(has("abc_ok"));
+  EXPECT_TRUE(has("image_actu/abc/b.jpg"));
+}
+
+TEST_F(Download, EntriesPastTheItemBoundFail) {
+  // a.jpg and b.jpg fit; 5 bytes are left for c.jpg.
+  downloadLimits().itemBytes = static_cast<std::int64_t>(body("a.jpg").size() + body("b.jpg").size() + 5);
+  toLastEntryLoading(*this);
+  EXPECT_EQ(w().socket("charge").BodyLimit(), 5);
+  ScriptedHttpEngine::complete(entryReq("abc", "c.jpg"), body("c.jpg"));
+  EXPECT_FALSE(has("image_actu/abc/c.jpg"));
+  EXPECT_EQ(read("image_actu/abc/b.jpg"), body("b.jpg"));
+  EXPECT_TRUE(armed("Tok"));
+  clock.advance(10);
+  EXPECT_FALSE(has("abc_ok"));
+
+  // The count starts again with the next list: chosen again, c.jpg fits.
+  chooseNow("abc");
+  ScriptedHttpEngine::complete(listReq("abc"), listBody("abc", kABC));
+  ScriptedHttpEngine::complete(indexReq("abc", "a.jpg"), body("a.jpg"));
+  finishEntries("abc", kABC);
+  EXPECT_EQ(read("image_actu/abc/c.jpg"), body("c.jpg"));
+  EXPECT_TRUE(has("abc_ok"));
+}
+
+TEST_F(Download, ListBounds) {
+  const std::string list = listBody("abc", kABC);
+  const auto line = static_cast<std::int64_t>(entryUrl("abc", "a.jpg").size());
+  const auto size = static_cast<std::int64_t>(list.size());
+  struct Case {
+    std::int64_t listBytes, lineBytes;
+    bool accepted;
+  } cases[] = {{size, line, true}, {size - 1, line, false}, {size, line - 1, false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(i++);
+    downloadLimits().listBytes = c.listBytes;
+    downloadLimits().lineBytes = c.lineBytes;
+    const auto before = http.requests.size();
+    chooseNow("abc");
+    ScriptedHttpEngine::complete(listReq("abc"), list);
+    EXPECT_EQ(has("abc.txt"), c.accepted);
+    EXPECT_EQ(w().list("L1").ListCount(), c.accepted ? 3 : 0);
+    EXPECT_EQ(http.requests.size(), before + (c.accepted ? 2 : 1));  // the local index file, or nothing
+    EXPECT_EQ(armed("Tvisu1"), !c.accepted);
+    fire("Tstop");
+    clock.advance(1000);
+  }
+}
+
+std::vector<std::string>* g_trace = nullptr;
+void traceLine(const std::string& line) { g_trace->push_back(line); }
+
+TEST_F(Download, TraceLinesStayReadable) {
+  std::vector<std::string> lines;
+  g_trace = &lines;
+  platform::setTraceSink(&traceLine);
+  platform::DebugMessageEnable(true);
+  // An entry address as long as a list line may be, failing: its trace line is cut.
+  const std::string name = std::string(7000, 'e') + ".jpg";
+  chooseNow("abc");
+  ScriptedHttpEngine::complete(listReq("abc"), listBody("abc", {"a.jpg", name}));
+  ScriptedHttpEngine::complete(indexReq("abc", "a.jpg"), body("a.jpg"));
+  clock.advance(10);
+  ScriptedHttpEngine::complete(entryReq("abc", "a.jpg"), body("a.jpg"));
+  clock.advance(10);
+  lines.clear();
+  ScriptedHttpEngine::fail(entryReq("abc", name));
+  // Text with characters of several bytes is cut between characters.
+  std::string accents;
+  while (accents.size() < 2000) accents += "é€";
+  platform::DebugMessage(accents);
+  platform::DebugMessage("short line");
+  platform::DebugMessageEnable(false);
+  platform::setTraceSink(nullptr);
+  g_trace = nullptr;
+
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("HTTPSocket charge: " + contentBase(), 0), 0u) << lines[0];
+  for (const auto& l : {lines[0], lines[1]}) {
+    EXPECT_LE(l.size(), 600u);
+    EXPECT_NE(l.find(" more bytes)"), std::string::npos);
+    EXPECT_TRUE(g_utf8_validate(l.data(), static_cast<gssize>(l.size()), nullptr));
+  }
+  EXPECT_EQ(lines[2], "short line");
+}
 
 TEST_F(Download, ListOfOnlyEmptyLinesRequestsNothing) {
   chooseNow("abc");
@@ -684,7 +807,13 @@ TEST_F(Download, InvalidItemsRequestMakeAndRemoveNothing) {
       platform::Replace(contentBase(), "http", "web") + "a/b/load.html",
       "",
       "menu",
+      // Titles without "/load.html" whose list file would be one of the
+      // program's own files or another item's marker.
+      platform::Replace(contentBase(), "http", "web") + "intro.htm",
+      platform::Replace(contentBase(), "http", "web") + "xyz_ok",
   };
+  write("xyz_ok", "\n");
+  write("intro.htm", "the program's page");
   const auto listing = [&] {
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(dataPath()).parent_path()))
@@ -706,6 +835,8 @@ TEST_F(Download, InvalidItemsRequestMakeAndRemoveNothing) {
   w().label("www").setText("http://elsewhere.example/x.txt");
   for (const char* t : {"Turl", "Tok", "Tstop"}) EXPECT_NO_THROW(fire(t)) << t;
   EXPECT_EQ(listing(), before);
+  EXPECT_EQ(read("intro.htm"), "the program's page");
+  EXPECT_EQ(read("xyz_ok"), "\n");
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         listAddressFromTitle("web" + contentBase().substr(4) + "/load.html"),
         listAddressFromTitle(""), listAddressPrefix() + ".txt", listAddressPrefix() + "_1.txt",
         listAddressPrefix() + "...txt", listAddressPrefix() + std::string("a\0b.txt", 7),
+        // List file names that are not ".txt" files: they could name the
+        // program's own files in the data folder.
+        listAddressPrefix() + "intro.htm", listAddressPrefix() + "abc_ok", listAddressPrefix() + "abc.txt.bak",
+        listAddressPrefix() + "abc", listAddressFromTitle("web" + contentBase().substr(4) + "no.htm"),
         "www",  // before the first item
         "http://other.example/vostrim1/actu/data_morvane/preload_morvane/abc.txt",
         "x" + listAddressPrefix() + "abc.txt"));
