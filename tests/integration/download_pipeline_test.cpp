@@ -211,12 +211,16 @@ TEST_P(BadEntries, FailTheEntryAndTheLoopGoesOn) {
   ASSERT_TRUE(download("news"));
   EXPECT_TRUE(read("image_actu/news/a.jpg") == *bodies[kRawPath + "a.jpg"]);
   EXPECT_TRUE(read("image_actu/news/c.jpg") == *bodies[kRawPath + "c.jpg"]);
-  if (*GetParam().localName != '\0') EXPECT_FALSE(has(std::string("image_actu/news/") + GetParam().localName));
+  if (*GetParam().localName != '\0') {
+    EXPECT_FALSE(has(std::string("image_actu/news/") + GetParam().localName));
+  }
   EXPECT_FALSE(has("news_ok"));
   EXPECT_EQ(w().tmp, 3);
   EXPECT_EQ(w().list("L1").ListCount(), 0);
   EXPECT_NE(w().label("titre").Text(), "Chargement réussit !");
-  if (GetParam().transferStopped) EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }, 5000));
+  if (GetParam().transferStopped) {
+    EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }, 5000));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OnRealSockets, BadEntries, ::testing::ValuesIn(kBadEntries),

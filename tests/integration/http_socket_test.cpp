@@ -425,7 +425,9 @@ TEST_F(HttpSocketTest, BodyPastTheLimitStopsTheTransfer) {
     const Failure& got = fetchFailing(raw.url(c.path), file);
     EXPECT_NE(got.reason.find("40000"), std::string::npos) << got.reason;
     EXPECT_FALSE(file->Exists());
-    if (!progress.empty()) EXPECT_LE(progress.back().received, c.mostReceived);
+    if (!progress.empty()) {
+      EXPECT_LE(progress.back().received, c.mostReceived);
+    }
     // The connection is dropped at once, not read to its end.
     EXPECT_TRUE(runUntil([&] { return raw.closedByClient == closed + 1; }));
     closed = raw.closedByClient;
