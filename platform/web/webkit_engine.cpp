@@ -239,9 +239,10 @@ bool WebKitView::Impl::decideNavigation(WebKitNavigationPolicyDecision* decision
   // navigate the top page without a user gesture, so such a navigation would
   // stop inside the frame. Narrowly restored here: while the view shows one of
   // the local frame pages, a frame navigation to an address of the content
-  // server is dropped and loaded into the main frame instead. The main
-  // frame's own loads (requested through this view) pass unchanged; no file
-  // access setting of the engine is touched.
+  // server is dropped and loaded into the main frame instead, which shows it
+  // only on a 2xx answer (decideResponse). The main frame's own loads
+  // (requested through this view) pass unchanged; no file access setting of
+  // the engine is touched.
   const std::string& localPrefix = owner->takeoverLocalPrefix();
   const std::string& contentBase = owner->takeoverContentBase();
   if (!own && startsWith(currentUri(), localPrefix) && startsWith(uri, contentBase)) {
@@ -369,7 +370,7 @@ void WebKitView::Impl::processEnded(WebKitWebProcessTerminationReason reason) {
   const std::string uri = currentUri();
   DebugMessage(std::string("WebView: the web process ") + terminationName(reason) + " while showing " + uri);
   if (recovering) {
-    // It ended again before the reloaded page was shown: no reload loop.
+    // It ended again before the reloaded page had finished loading: no loop.
     DebugMessage("WebView: left alone, it failed again right after the reload");
     return;
   }
