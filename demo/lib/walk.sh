@@ -136,11 +136,12 @@ walk_wiggle() { walk_move "$1" "$2"; walk_move $(($1 + 3)) $(($2 + 2)); walk_mov
 
 # --- the reader's pages ---------------------------------------------------------
 
-# The two buttons of the intro page and of the offline page sit on one line;
-# the first (ENGLISH, QUIT) is the left one. On the intro page they are the
-# topmost dark pixels of the page, on the offline page the lowest ones.
-walk_find_button() {  # walk_find_button SHOT top|bottom  -> "X Y" of the left button's middle
-  local shot=$1 where=$2 all band w h x y
+# The two buttons of the intro page and of the offline page sit on one line:
+# ENGLISH and QUIT on the left, FRANCAIS and QUITTER on the right. On the intro
+# page they are the topmost dark pixels of the page, on the offline page the
+# lowest ones.
+walk_find_button() {  # walk_find_button SHOT top|bottom [left|right] -> "X Y" inside that button
+  local shot=$1 where=$2 side=${3:-left} all band w h x y
   all=$(walk_dark_box "$shot") || return 1
   read -r w h x y <<<"$all"
   if [ "$where" = top ]; then
@@ -151,7 +152,11 @@ walk_find_button() {  # walk_find_button SHOT top|bottom  -> "X Y" of the left b
   read -r w h x y <<<"$(walk_dark_box "$shot" "$band")" || return 1
   local bx=${band#*+}; bx=${bx%%+*}
   local by=${band##*+}
-  echo "$((bx + x + 12)) $((by + y + h / 2))"
+  if [ "$side" = right ]; then
+    echo "$((bx + x + w - 12)) $((by + y + h / 2))"
+  else
+    echo "$((bx + x + 12)) $((by + y + h / 2))"
+  fi
 }
 
 # --- the reader's screen ----------------------------------------------------------
@@ -273,6 +278,14 @@ walk_click_english() {
   local f; f="$(walk_tmp)/intro-click.png"
   walk_shot "$f"
   local xy; xy=$(walk_find_button "$f" top) || walk_fail "ENGLISH not found on the intro page"
+  # shellcheck disable=SC2086
+  walk_click $xy
+}
+
+walk_click_french() {
+  local f; f="$(walk_tmp)/intro-click.png"
+  walk_shot "$f"
+  local xy; xy=$(walk_find_button "$f" top right) || walk_fail "FRANCAIS not found on the intro page"
   # shellcheck disable=SC2086
   walk_click $xy
 }

@@ -1,6 +1,6 @@
 // morvane-site: a small static HTTP server for the sample content site.
 //
-//   morvane-site [--root DIR] [--slow BYTES_PER_SEC] [--log] [HOST[:PORT]]
+//   morvane-site [--root DIR] [--slow BYTES_PER_SEC] [--status CODE] [--log] [HOST[:PORT]]
 //
 // Serves the files under DIR (default: the sample site of the source tree) on
 // HOST:PORT (default: the content host built into the reader). A folder is
@@ -9,7 +9,9 @@
 // name the server's own host: every "{{HOST}}" in them is replaced by the
 // host[:port] the server listens on, so the same site works on any host.
 // --slow sends every body at about BYTES_PER_SEC, in pieces, with its length
-// announced, so that a client's progress can be watched.
+// announced, so that a client's progress can be watched. --status answers
+// every request with that HTTP status and a short dark red page instead, as a
+// failing content server would.
 #include <libsoup/soup.h>
 #include <glib-unix.h>
 
@@ -27,6 +29,7 @@ struct Config {
   std::string root;           // real path of the served folder
   std::string publicHost;     // what "{{HOST}}" becomes
   long slowRate = 0;          // bytes per second, 0 for full speed
+  unsigned status = 0;        // every answer's status, 0 for the files
   bool log = false;
 };
 
@@ -151,6 +154,15 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
     logRequest(config, msg, path);
     return;
   }
+  if (config.status != 0) {
+    const std::string code = std::to_string(config.status);
+    const std::string page = "<html><head><title>" + code + "</title></head><body style='background:#7A0000;color:#FFF'>" +
+                             code + "</body></html>";
+    soup_server_message_set_status(msg, config.status, nullptr);
+    soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+    logRequest(config, msg, path);
+    return;
+  }
   std::string relative = safeRelativePath(path);
   if (relative.empty()) {
     soup_server_message_set_status(msg, SOUP_STATUS_FORBIDDEN, nullptr);
@@ -208,7 +220,7 @@ gboolean onSignal(gpointer loop) {
 
 [[noreturn]] void usage(const char* why) {
   if (why != nullptr) g_printerr("morvane-site: %s\n", why);
-  g_printerr("usage: morvane-site [--root DIR] [--slow BYTES_PER_SEC] [--log] [HOST[:PORT]]\n");
+  g_printerr("usage: morvane-site [--root DIR] [--slow BYTES_PER_SEC] [--status CODE] [--log] [HOST[:PORT]]\n");
   std::exit(2);
 }
 
@@ -226,6 +238,11 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       config.slowRate = std::strtol(argv[++i], &end, 10);
       if (end == argv[i] || *end != '\0' || config.slowRate <= 0) usage("--slow wants a positive number of bytes per second");
+    } else if (arg == "--status" && i + 1 < argc) {
+      char* end = nullptr;
+      const long code = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || code < 100 || code > 599) usage("--status wants an HTTP status from 100 to 599");
+      config.status = static_cast<unsigned>(code);
     } else if (arg == "--log") {
       config.log = true;
     } else if (arg == "--help" || arg == "-h") {

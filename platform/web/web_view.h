@@ -46,7 +46,8 @@ struct Rect {
 class WebDataSource {
  public:
   virtual ~WebDataSource() = default;
-  // The title of the shown document; none while it has not been parsed yet.
+  // The title of the shown document; none until the engine has given it for
+  // this document. A document without a title has the empty title once loaded.
   virtual std::optional<std::string> PageTitle() const = 0;
 };
 
@@ -111,8 +112,8 @@ class WebView {
   WebUIDelegate* uiDelegate() const { return ui_.get(); }
 
   // Lets a page of the content server, shown inside a frame of one of the
-  // program's own local frame pages, take over the whole view (see the WebKit
-  // backend for why). Empty: off.
+  // program's own local frame pages, take over the whole view when the server
+  // answers it with success (see the WebKit backend for why). Empty: off.
   void setFrameTakeover(std::string localFramePagePrefix, std::string contentBase) {
     takeoverLocalPrefix_ = std::move(localFramePagePrefix);
     takeoverContentBase_ = std::move(contentBase);

@@ -16,9 +16,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
+#include "platform/core/application.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 
 namespace platform {
 
@@ -85,6 +90,23 @@ ActionInformation describeElement(WebKitHitTestResult* hit) {
 
 URLRequest makeRequest(const std::string& uri) { return URLRequest{uri.empty() ? nullptr : NewURLFromString(uri)}; }
 
+const char* terminationName(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was ended";
+    default:
+      return "ended";
+  }
+}
+
+// The script world in which the view asks a page for its title: a world of its
+// own, so that the page's scripts cannot change what document.title answers.
+constexpr const char* kTitleWorld = "morvane-title";
+
 }  // namespace
 
 // ---- engine -----------------------------------------------------------------
@@ -130,14 +152,36 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   WebKitWebView* web = nullptr;  // owned reference
   WebKitWindowProperties* windowProps = nullptr;
   Frame frame;
-  bool committed = false;   // a document has been shown
-  bool titleKnown = false;  // the shown document's title has been parsed
   // An address this view asked the engine to load, whose navigation decision
   // has not come yet: that decision is for the main frame.
   std::string ownLoad;
+  // The main frame is loading a page taken over from a frame (see
+  // decideNavigation); it may replace the view only on a 2xx answer.
+  bool takeoverPending = false;
+  // The engine's refusal of that page is this view's own, not a delegate's.
+  bool takeoverRefused = false;
+  // The view reloaded its page after its web process ended, and that page has
+  // not finished loading yet.
+  bool recovering = false;
 
-  void load(const std::string& uri) {
+  // The shown document and its title. WebKitGTK reports the empty title from
+  // the start of a navigation until the new document's title arrives, which
+  // may be after the load finished; so an empty title is taken only once the
+  // document itself answers (probeTitle).
+  std::uint64_t documents = 0;     // documents shown so far; 0: none yet
+  std::uint64_t titleChanges = 0;  // title notifications so far
+  std::optional<std::string> title;  // none while not confirmed for this document
+  struct CancelOnDestruction {
+    glib::GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+    CancelOnDestruction() = default;
+    CancelOnDestruction(const CancelOnDestruction&) = delete;
+    CancelOnDestruction& operator=(const CancelOnDestruction&) = delete;
+    ~CancelOnDestruction() { g_cancellable_cancel(cancellable.get()); }
+  } probes;
+
+  void load(const std::string& uri, bool takeover = false) {
     ownLoad = uri;
+    takeoverPending = takeover;
     webkit_web_view_load_uri(web, uri.c_str());
   }
   std::string currentUri() const { return web != nullptr ? text(webkit_web_view_get_uri(web)) : std::string(); }
@@ -145,6 +189,11 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   bool decideNavigation(WebKitNavigationPolicyDecision* decision);
   bool decideNewWindow(WebKitNavigationPolicyDecision* decision);
   bool decideResponse(WebKitResponsePolicyDecision* decision);
+
+  void committed();
+  void titleChanged();
+  void probeTitle();
+  void processEnded(WebKitWebProcessTerminationReason reason);
 };
 
 class KitDataSource final : public WebDataSource {
@@ -152,8 +201,8 @@ class KitDataSource final : public WebDataSource {
   explicit KitDataSource(std::weak_ptr<WebKitView::Impl> impl) : impl_(std::move(impl)) {}
   std::optional<std::string> PageTitle() const override {
     auto impl = impl_.lock();
-    if (!impl || impl->web == nullptr || !impl->titleKnown) return std::nullopt;
-    return text(webkit_web_view_get_title(impl->web));
+    if (!impl) return std::nullopt;
+    return impl->title;
   }
 
  private:
@@ -161,7 +210,7 @@ class KitDataSource final : public WebDataSource {
 };
 
 std::shared_ptr<WebDataSource> WebKitView::Impl::Frame::DataSource() {
-  if (!impl_.committed) return nullptr;
+  if (impl_.documents == 0) return nullptr;
   return std::make_shared<KitDataSource>(impl_.weak_from_this());
 }
 
@@ -190,14 +239,15 @@ bool WebKitView::Impl::decideNavigation(WebKitNavigationPolicyDecision* decision
   // navigate the top page without a user gesture, so such a navigation would
   // stop inside the frame. Narrowly restored here: while the view shows one of
   // the local frame pages, a frame navigation to an address of the content
-  // server is dropped and loaded into the main frame instead. The main
-  // frame's own loads (requested through this view) pass unchanged; no file
-  // access setting of the engine is touched.
+  // server is dropped and loaded into the main frame instead, which shows it
+  // only on a 2xx answer (decideResponse). The main frame's own loads
+  // (requested through this view) pass unchanged; no file access setting of
+  // the engine is touched.
   const std::string& localPrefix = owner->takeoverLocalPrefix();
   const std::string& contentBase = owner->takeoverContentBase();
   if (!own && startsWith(currentUri(), localPrefix) && startsWith(uri, contentBase)) {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    load(uri);
+    load(uri, true);
     return true;
   }
   webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
@@ -229,6 +279,19 @@ bool WebKitView::Impl::decideResponse(WebKitResponsePolicyDecision* decision) {
     const URLRequest request = makeRequest(requestUri(webkit_response_policy_decision_get_request(decision)));
     dispatchEvent([&] { answer = policy->DecidePolicyForMIMEType(mime, &request, owner->MainFrame()); });
   }
+  // A page taken over from a frame replaces the view only when the server
+  // answers it with success; any other answer leaves the view on the local
+  // frame page, whose connection check then shows the offline page.
+  if (answer != kPolicyIgnore && takeoverPending && webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    takeoverPending = false;
+    const guint status = response != nullptr ? webkit_uri_response_get_status_code(response) : 0;
+    if (status < 200 || status > 299) {
+      DebugMessage("WebView: " + requestUri(webkit_response_policy_decision_get_request(decision)) + " answered " +
+                   std::to_string(status) + ", the frame page stays");
+      takeoverRefused = true;
+      answer = kPolicyIgnore;
+    }
+  }
   // "Use" shows the content in the view; a type the engine cannot show then
   // fails with a policy error (UnableToImplementPolicyWithError) and is never
   // saved as a download.
@@ -238,6 +301,82 @@ bool WebKitView::Impl::decideResponse(WebKitResponsePolicyDecision* decision) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
   }
   return true;
+}
+
+// ---- titles -------------------------------------------------------------------
+
+void WebKitView::Impl::committed() {
+  ++documents;
+  title.reset();
+  takeoverPending = false;
+}
+
+void WebKitView::Impl::titleChanged() {
+  ++titleChanges;
+  if (documents == 0) return;
+  const std::string now = text(webkit_web_view_get_title(web));
+  if (!now.empty()) {
+    title = now;
+  } else if (title) {
+    // Either the page emptied its title or a new document is on its way:
+    // the page tells which.
+    probeTitle();
+  }
+}
+
+namespace {
+
+struct TitleProbe {
+  std::weak_ptr<WebKitView::Impl> impl;
+  std::uint64_t document;
+  std::uint64_t titleChanges;
+};
+
+void onTitleProbed(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<TitleProbe> probe(static_cast<TitleProbe*>(data));
+  glib::GErrorHolder error;
+  glib::GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+  auto impl = probe->impl.lock();
+  if (!impl) return;
+  if (!value || !jsc_value_is_string(value.get())) {
+    if (!error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      DebugMessage("WebView: the page did not tell its title: " + (error ? error.message() : "no text"));
+    }
+    return;
+  }
+  // A later document or title notification makes this answer stale.
+  if (impl->documents != probe->document || impl->titleChanges != probe->titleChanges) return;
+  glib::GPtr<gchar> title(jsc_value_to_string(value.get()));
+  impl->title = text(title.get());
+}
+
+}  // namespace
+
+void WebKitView::Impl::probeTitle() {
+  if (web == nullptr || documents == 0) return;
+  if (!webkit_settings_get_enable_javascript(webkit_web_view_get_settings(web))) {
+    // The engine runs no script at all: its own title is all there is.
+    title = text(webkit_web_view_get_title(web));
+    return;
+  }
+  webkit_web_view_evaluate_javascript(web, "document.title", -1, kTitleWorld, nullptr, probes.cancellable.get(),
+                                      onTitleProbed, new TitleProbe{weak_from_this(), documents, titleChanges});
+}
+
+// ---- web process --------------------------------------------------------------
+
+void WebKitView::Impl::processEnded(WebKitWebProcessTerminationReason reason) {
+  const std::string uri = currentUri();
+  DebugMessage(std::string("WebView: the web process ") + terminationName(reason) + " while showing " + uri);
+  if (recovering) {
+    // It ended again before the reloaded page had finished loading: no loop.
+    DebugMessage("WebView: left alone, it failed again right after the reload");
+    return;
+  }
+  if (uri.empty()) return;
+  recovering = true;
+  load(uri);
 }
 
 // ---- signal handlers ----------------------------------------------------------
@@ -269,29 +408,31 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
       impl->ownLoad.clear();
       break;
     case WEBKIT_LOAD_COMMITTED:
-      // A new document: its title is unknown until parsed (WebKitGTK reports
-      // "" from here on).
-      impl->committed = true;
-      impl->titleKnown = false;
+      impl->committed();
       break;
     case WEBKIT_LOAD_FINISHED:
-      // Loaded: a document without a title has the empty title.
-      impl->titleKnown = true;
+      // Loaded: the page now tells whether it has a title.
+      impl->recovering = false;
+      if (!impl->title) impl->probeTitle();
       break;
     default:
       break;
   }
 }
 
-void onTitle(WebKitWebView* web, GParamSpec*, gpointer data) {
-  auto* impl = static_cast<Impl*>(data);
-  const char* title = webkit_web_view_get_title(web);
-  if (impl->committed && title != nullptr && *title != '\0') impl->titleKnown = true;
+void onTitle(WebKitWebView*, GParamSpec*, gpointer data) { static_cast<Impl*>(data)->titleChanged(); }
+
+void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  static_cast<Impl*>(data)->processEnded(reason);
 }
 
 // A failed load keeps what the view showed: no engine error page.
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
+  impl->takeoverPending = false;
+  // A document that committed and then failed tells its title as a loaded one.
+  if (!impl->title) impl->probeTitle();
+  if (std::exchange(impl->takeoverRefused, false)) return TRUE;
   if (impl->owner != nullptr && error != nullptr && error->domain == WEBKIT_POLICY_ERROR) {
     if (WebPolicyDelegate* policy = impl->owner->policyDelegate()) {
       const int code = error->code;
@@ -418,6 +559,7 @@ int WebKitView::Create() {
   g_signal_connect(w, "decide-policy", G_CALLBACK(onDecidePolicy), data);
   g_signal_connect(w, "load-changed", G_CALLBACK(onLoadChanged), data);
   g_signal_connect(w, "notify::title", G_CALLBACK(onTitle), data);
+  g_signal_connect(w, "web-process-terminated", G_CALLBACK(onProcessTerminated), data);
   g_signal_connect(w, "load-failed", G_CALLBACK(onLoadFailed), data);
   g_signal_connect(w, "create", G_CALLBACK(onCreate), data);
   g_signal_connect(w, "ready-to-show", G_CALLBACK(onReadyToShow), data);

@@ -93,10 +93,48 @@ e2e_wait_intro() {
 # Starts the reader and waits for its intro page.
 e2e_reader_to_intro() {
   e2e_start_reader
-  walk_wait 20 "the data folder" test -f "$DATA/intro.htm" || walk_fail "no data folder"
+  # intro.htm is the last page written: once it has its text, all are there.
+  walk_wait 20 "the data folder" test -s "$DATA/intro.htm" || walk_fail "no data folder"
   e2e_check_local_pages
   e2e_wait_intro
   walk_note "ok: intro"
+}
+
+# The offline page fills the screen: white, with its texts and buttons several
+# lines high in the middle ("Connection..." is one line; a server's error page
+# taking the screen is not white).
+e2e_offline_shown() {
+  local f box; f="$(walk_tmp)/offline.png"
+  walk_shot "$f" || return 1
+  walk_near "$(walk_pixel "$f" 5 5)" FFFFFF || return 1
+  box=$(walk_dark_box "$f") || return 1
+  set -- $box
+  [ "$2" -gt 150 ] && [ "$1" -lt $((WALK_W * 3 / 4)) ]
+}
+
+# "Connection...": one dark line on white (the intro page has gone).
+e2e_connection_shown() {
+  local f box; f="$(walk_tmp)/connection.png"
+  walk_shot "$f" || return 1
+  walk_near "$(walk_pixel "$f" 5 5)" FFFFFF || return 1
+  box=$(walk_dark_box "$f") || return 1
+  set -- $box
+  [ "$2" -lt 40 ]
+}
+
+# After a language button: "Connection..." for five seconds, then the offline
+# page; its button on SIDE (left: QUIT, right: QUITTER) ends the reader.
+e2e_offline_then_quit() {  # e2e_offline_then_quit CLICKED_AT left|right
+  local clicked=$1 side=$2 xy
+  walk_wait 10 "Connection..." e2e_connection_shown || walk_fail "the connection check did not come"
+  walk_wait 20 "the offline page" e2e_offline_shown || walk_fail "the offline page did not come"
+  [ $((SECONDS - clicked)) -ge 4 ] || walk_fail "the offline page came before the connection check's five seconds"
+  walk_shot "$WALK_TMP/offline.png"
+  xy=$(walk_find_button "$WALK_TMP/offline.png" bottom "$side") || walk_fail "no $side button on the offline page"
+  walk_note "ok: offline page; $side button at $xy"
+  # shellcheck disable=SC2086
+  walk_click $xy
+  e2e_expect_quit 10 "the $side button of the offline page"
 }
 
 # ENGLISH, the language page, and the front item's local copy.

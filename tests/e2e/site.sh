@@ -63,4 +63,15 @@ min=$((size * 1000 / 20000 * 8 / 10))
 curl -s -m 0.3 -o /dev/null "${WALK_SITE_URL}$base/harbour/harbour_quay.jpg"
 check_alive=$(curl -s -o /dev/null -w '%{http_code}' "${WALK_SITE_URL}$base/index_eng.html")
 [ "$check_alive" = 200 ] || walk_fail "server gone after a client hung up"
+walk_stop_site
+
+# --status: every request gets that answer, with a page.
+walk_start_site "$bindir/morvane-site" --root "$E2E_SITE_ROOT" --status 500 127.0.0.1:0 || walk_fail "failing server"
+url=$WALK_SITE_URL
+check "$base/index_eng.html" 500 "text/html; charset=utf-8"
+grep -q "<title>500</title>" "$WALK_TMP/body" || walk_fail "no error page with --status"
+check "$base/menu_morvane/" 500
+walk_stop_site
+rc=0; timeout 5 "$bindir/morvane-site" --status 42 127.0.0.1:0 >/dev/null 2>&1 || rc=$?
+[ "$rc" -eq 2 ] || walk_fail "--status 42 was not refused as a usage error (status $rc)"
 walk_note "PASS site"

@@ -6,6 +6,7 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_platform.h"
+#include "platform/web/webkit_engine.h"
 #include "tests/gui/xvfb.h"
 
 namespace gui {
@@ -99,6 +101,32 @@ inline bool xdotool(const std::vector<std::string>& args) {
   }
   return g_spawn_check_wait_status(status, nullptr);
 }
+
+// The addresses of the documents a view commits (shows), from the engine's
+// own signal, in order. The view's address alone also names a page that is
+// still only being asked for.
+class CommitLog {
+ public:
+  explicit CommitLog(platform::WebView& view)
+      : web_(WEBKIT_WEB_VIEW(static_cast<platform::WebKitView&>(view).widget())) {
+    handler_ = g_signal_connect(web_, "load-changed", G_CALLBACK(&CommitLog::changed), this);
+  }
+  ~CommitLog() { g_signal_handler_disconnect(web_, handler_); }
+  CommitLog(const CommitLog&) = delete;
+  CommitLog& operator=(const CommitLog&) = delete;
+
+  std::vector<std::string> pages;
+  int count() const { return static_cast<int>(pages.size()); }
+
+ private:
+  static void changed(WebKitWebView* web, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(web);
+    static_cast<CommitLog*>(self)->pages.push_back(uri != nullptr ? uri : "");
+  }
+  WebKitWebView* web_;
+  gulong handler_ = 0;
+};
 
 // A fresh folder for a test's files, removed with everything in it at the end.
 class TempDir {

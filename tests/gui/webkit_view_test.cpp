@@ -2,15 +2,19 @@
 // decisions, with real pages in a real engine on a private X server.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
+#include "platform/core/application.h"
 #include "platform/core/errors.h"
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
+#include "tests/support/main_loop.h"
 
 namespace {
 
@@ -26,9 +30,77 @@ std::optional<std::string> titleOf(platform::WebView& view) {
   return ds ? ds->PageTitle() : std::nullopt;
 }
 
-bool loading(platform::WebView& view) {
-  return webkit_web_view_is_loading(WEBKIT_WEB_VIEW(static_cast<WebKitView&>(view).widget()));
+WebKitWebView* kitView(platform::WebView& view) { return WEBKIT_WEB_VIEW(static_cast<WebKitView&>(view).widget()); }
+
+bool loading(platform::WebView& view) { return webkit_web_view_is_loading(kitView(view)); }
+
+// The titles a view reads, polled after every event of the loop: each change
+// once, with "(none)" while the shown document's title is not known.
+struct TitleLog {
+  std::vector<std::string> seen;
+  void poll(platform::WebView& view) {
+    const std::optional<std::string> t = titleOf(view);
+    const std::string now = t ? "'" + *t + "'" : "(none)";
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  }
+  // The titles read once a document's title was known.
+  std::vector<std::string> known() const {
+    std::vector<std::string> out;
+    for (const auto& s : seen) {
+      if (s != "(none)" && (out.empty() || out.back() != s)) out.push_back(s);
+    }
+    return out;
+  }
+};
+
+// The debug trace, captured while a test runs.
+std::vector<std::string>* g_trace = nullptr;
+void captureTrace(const std::string& line) {
+  if (g_trace != nullptr) g_trace->push_back(line);
 }
+struct TraceCapture {
+  std::vector<std::string> lines;
+  TraceCapture() {
+    g_trace = &lines;
+    platform::setTraceSink(&captureTrace);
+    platform::DebugMessageEnable(true);
+  }
+  ~TraceCapture() {
+    platform::DebugMessageEnable(false);
+    platform::setTraceSink(nullptr);
+    g_trace = nullptr;
+  }
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+  int count(const std::string& part) const {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  }
+};
+
+// Serves one page at every path, and holds every request for "/held"
+// unanswered, so that a page that asks for it never finishes loading.
+class PageServer {
+ public:
+  explicit PageServer(std::string page) : page_(std::move(page)), server_(&PageServer::handle, this) {
+    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
+  }
+  std::string url(const std::string& path) const { return server_.origin() + path; }
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+    auto* self = static_cast<PageServer*>(data);
+    if (std::string(path) == "/held") {
+      soup_server_message_pause(msg);
+      return;
+    }
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_COPY, self->page_.data(), self->page_.size());
+  }
+
+  std::string page_;
+  test_support::LoopbackSoupServer server_;
+};
 
 struct WebKitViewTest : ::testing::Test {
   void SetUp() override { gui::gtk(); }
@@ -109,6 +181,156 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
   view->MainFrame()->LoadRequestURL(NewURLFromString(go));
   ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "next"; }));
   EXPECT_EQ(platform::unhandledCount(), before + 1);
+}
+
+// A page that replaces itself a few hundred times in a row, as the menu page
+// of the content server may: between two of its documents the engine reports
+// the empty title for a while, which must never be read as the page's title.
+class SelfReplacingPage : public WebKitViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SelfReplacingPage, NeverReadsAnyTitleButItsOwn) {
+  constexpr int kLoads = 300;
+  const std::string body =
+      "<html><head><title>menu</title><script>"
+      "var n = Number((location.search.match(/n=([0-9]+)/) || [0, 0])[1]);"
+      "if (n < " + std::to_string(kLoads) + ") window.onload = function () {"
+      "  setTimeout(function () { location.replace('menu.html?n=' + (n + 1)); }, 0); };"
+      "</script></head><body>menu</body></html>";
+  PageServer server(body);
+  const std::string start = GetParam() ? server.url("/menu.html") : dir.write("menu.html", body);
+  const std::string last = start + "?n=" + std::to_string(kLoads);
+
+  auto view = platform::NewWebView();
+  ASSERT_EQ(view->Create(), 0);
+  gui::CommitLog documents(*view);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(start));
+  TitleLog log;
+  ASSERT_TRUE(gui::runUntil(
+      [&] {
+        log.poll(*view);
+        return static_cast<WebKitView&>(*view).uri() == last && titleOf(*view) == "menu" && !loading(*view);
+      },
+      120000))
+      << "at " << static_cast<WebKitView&>(*view).uri();
+  EXPECT_EQ(documents.count(), kLoads + 1);
+  EXPECT_EQ(log.known(), std::vector<std::string>{"'menu'"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SelfReplacingPage, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Http" : "File"; });
+
+struct TitleCase {
+  const char* name;
+  const char* page;
+  std::vector<std::string> titles;  // what the view reads once the title is known, in order
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedTitle : public WebKitViewTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(LoadedTitle, ReadsTheDocumentsOwnTitles) {
+  const TitleCase& c = GetParam();
+  // The view first shows another page, whose title must not leak into the next.
+  const std::string before = dir.write("before.html", "<html><head><title>before</title></head><body>0</body></html>");
+  const std::string page = dir.write("page.html", c.page);
+  auto view = platform::NewWebView();
+  ASSERT_EQ(view->Create(), 0);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(before));
+  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "before"; }));
+
+  view->MainFrame()->LoadRequestURL(NewURLFromString(page));
+  TitleLog log;
+  ASSERT_TRUE(gui::runUntil([&] {
+    log.poll(*view);
+    return static_cast<WebKitView&>(*view).uri() == page && log.known().size() >= c.titles.size() + 1 &&
+           !loading(*view);
+  }));
+  gui::runUntil(
+      [&] {
+        log.poll(*view);
+        return false;
+      },
+      300);
+  std::vector<std::string> want{"'before'"};
+  for (const auto& t : c.titles) want.push_back("'" + t + "'");
+  EXPECT_EQ(log.known(), want) << "all reads: " << ::testing::PrintToString(log.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, LoadedTitle,
+    ::testing::Values(
+        TitleCase{"Titled", "<html><head><title>Progress...</title></head><body>1</body></html>", {"Progress..."}},
+        TitleCase{"NoTitleElement", "<html><body>no title here</body></html>", {""}},
+        TitleCase{"EmptyTitleElement", "<html><head><title></title></head><body>1</body></html>", {""}},
+        // the first of two title elements
+        TitleCase{"TwoTitles", "<html><head><title>00-00-0000</title><title>no data</title></head><body>1</body></html>",
+                  {"00-00-0000"}},
+        TitleCase{"SetLaterByScript",
+                  "<html><head><script>window.onload = function () {"
+                  " setTimeout(function () { document.title = 'done'; }, 300); };</script></head><body>1</body></html>",
+                  {"", "done"}},
+        TitleCase{"EmptiedByScript",
+                  "<html><head><title>menu</title><script>window.onload = function () {"
+                  " setTimeout(function () { document.title = ''; }, 300); };</script></head><body>1</body></html>",
+                  {"menu", ""}}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
+  TraceCapture trace;
+  const std::string page = dir.write("page.html", "<html><head><title>item</title></head><body>item</body></html>");
+  auto view = platform::NewWebView();
+  auto policy = std::make_shared<gui::RecordingPolicy>();
+  view->setWebPolicyDelegate(policy);
+  ASSERT_EQ(view->Create(), 0);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(page));
+  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "item" && !loading(*view); }));
+
+  // Once per failure: each ending, after the page was shown again, reloads it.
+  for (int failure = 1; failure <= 2; ++failure) {
+    SCOPED_TRACE(failure);
+    const std::size_t decided = policy->navigations.size();
+    gui::CommitLog documents(*view);
+    webkit_web_view_terminate_web_process(kitView(*view));
+    ASSERT_TRUE(gui::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
+    ASSERT_EQ(policy->navigations.size(), decided + 1);
+    EXPECT_EQ(policy->navigations.back(), page);
+    EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), page);
+    EXPECT_EQ(trace.count("web process was ended while showing " + page), failure);
+  }
+}
+
+TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
+  TraceCapture trace;
+  // The page never finishes loading: it waits for a picture that never comes.
+  PageServer server("");
+  const std::string page = dir.write(
+      "page.html", "<html><head><title>item</title></head><body><img src='" + server.url("/held") + "'></body></html>");
+  auto view = platform::NewWebView();
+  auto policy = std::make_shared<gui::RecordingPolicy>();
+  view->setWebPolicyDelegate(policy);
+  ASSERT_EQ(view->Create(), 0);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(page));
+  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "item"; }));
+
+  const std::size_t decided = policy->navigations.size();
+  gui::CommitLog documents(*view);
+  webkit_web_view_terminate_web_process(kitView(*view));
+  // The reloaded page is shown ...
+  ASSERT_TRUE(gui::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item"; }));
+  EXPECT_EQ(policy->navigations.size(), decided + 1);
+  // ... and its process ends again before the page has loaded: no new reload.
+  webkit_web_view_terminate_web_process(kitView(*view));
+  ASSERT_TRUE(gui::runUntil([&] { return trace.count("left alone") == 1; }));
+  gui::runFor(1500);
+  EXPECT_EQ(policy->navigations.size(), decided + 1);
+  EXPECT_EQ(documents.count(), 1);
+  EXPECT_EQ(trace.count("web process was ended"), 2);
+
+  // The view still loads what it is asked for next.
+  const std::string next = dir.write("next.html", "<html><head><title>next</title></head><body>next</body></html>");
+  view->MainFrame()->LoadRequestURL(NewURLFromString(next));
+  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
 }
 
 }  // namespace

@@ -186,6 +186,33 @@ TEST_F(TitleSignals, AnItemChoiceArmsThePipelineAndShowsTheToolbar) {
   EXPECT_EQ(text("www"), "www");  // T2 leaves it to Tcharge
 }
 
+TEST_F(TitleSignals, AChoiceArmsTchargeBeforeTstopSoTchargeRunsFirst) {
+  toMenu("Progress...");
+  std::vector<std::string> order;
+  for (const char* name : {"Tcharge", "Tstop"}) {
+    w().timer(name).Action = [&order, name](platform::Timer&) { order.push_back(name); };
+  }
+  menuView().frame().setTitle(itemTitle("abc"));
+  // Both single-shot with one period: they fall due together and fire in the
+  // order T2 armed them.
+  ASSERT_EQ(w().timer("Tcharge").Period(), w().timer("Tstop").Period());
+  clock.advance(100 + w().timer("Tcharge").Period());
+  EXPECT_EQ(order, (std::vector<std::string>{"Tcharge", "Tstop"}));
+}
+
+TEST_F(TitleSignals, ErreurQuitsOnlyWhileT1Runs) {
+  toMenu("Progress...");  // the language step stopped T1
+  ASSERT_FALSE(armed("T1"));
+  mainTitle("erreur");
+  clock.advance(200);
+  EXPECT_FALSE(clock.quitRequested());
+  EXPECT_EQ(text("indic"), "rien");
+  // An item choice restarts T1 through T11, which then sees the word.
+  menuTitle(itemTitle("abc"));
+  ASSERT_TRUE(advanceUntil([&] { return armed("T1"); }, 1000));
+  ASSERT_TRUE(advanceUntil([&] { return clock.quitRequested(); }, 20));
+}
+
 struct InfoCase {
   const char* language;
   const char* key;

@@ -1,0 +1,92 @@
+// The page-title watchers of the news window on the real engine: the menu
+// view's title, read by T2, through hundreds of documents.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/accessors.h"
+#include "app/app.h"
+#include "platform/core/application.h"
+#include "tests/gui/gui_support.h"
+#include "window/gen.h"
+
+namespace {
+
+class TitleWatchersOnTheEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui::gtk();
+    // The window's debug trace goes nowhere.
+    platform::setTraceSink([](const std::string&) {});
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    app = std::make_unique<morvane::App>();
+  }
+  void TearDown() override {
+    morvane::implicit::resetGen();
+    app.reset();
+    platform::DebugMessageEnable(false);
+    platform::setTraceSink(nullptr);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
+      if (entry.is_directory()) std::filesystem::remove_all(entry.path(), ec);
+    }
+    unsetenv("TMPDIR");
+  }
+  // The window with both watchers running (Ttime has fired).
+  morvane::gen& running() {
+    morvane::gen& w = morvane::implicit::gen();
+    app->Open();
+    EXPECT_TRUE(gui::runUntil([&] { return w.timer("T2").armed(); }));
+    return w;
+  }
+
+  gui::TempDir dir;
+  std::unique_ptr<morvane::App> app;
+};
+
+// A menu page that replaces itself a few hundred times, then empties its own
+// title: only that last, real empty title is an item choice for T2.
+TEST_F(TitleWatchersOnTheEngine, AMenuPageReplacingItselfIsNoItemChoice) {
+  constexpr int kLoads = 300;
+  const std::string menu = dir.write(
+      "menu.html",
+      "<html><head><title>menu</title><script>"
+      "var n = Number((location.search.match(/n=([0-9]+)/) || [0, 0])[1]);"
+      "window.onload = function () { setTimeout(function () {"
+      "  if (n < " + std::to_string(kLoads) + ") location.replace('menu.html?n=' + (n + 1));"
+      "  else document.title = ''; }, n < " + std::to_string(kLoads) + " ? 0 : 500); };"
+      "</script></head><body>menu</body></html>");
+  morvane::gen& w = running();
+  w.label("lang").setText("eng");
+  int charges = 0;
+  w.timer("Tcharge").Action = [&](platform::Timer&) { ++charges; };
+  auto& kit = static_cast<platform::WebKitView&>(*w.w2);
+  gui::CommitLog documents(*w.w2);
+  std::set<std::string> read;  // every title T2 copied into url
+
+  w.Navigate2(menu);
+  const std::string last = menu + "?n=" + std::to_string(kLoads);
+  ASSERT_TRUE(gui::runUntil(
+      [&] {
+        read.insert(w.label("url").Text());
+        EXPECT_FALSE(w.timer("Tcharge").armed()) << "after " << documents.count() << " documents";
+        return kit.uri() == last && w.label("url").Text() == "menu";
+      },
+      120000));
+  EXPECT_EQ(documents.count(), kLoads + 1);
+  EXPECT_EQ(read, (std::set<std::string>{"url", "menu"}));
+  EXPECT_EQ(charges, 0);
+  EXPECT_EQ(w.label("titre").Text(), "titre") << "the intro phase goes on";
+
+  // The page's own empty title is a new title like any other.
+  ASSERT_TRUE(gui::runUntil([&] { return charges == 1; }));
+  EXPECT_EQ(w.label("url").Text(), "");
+  gui::runFor(500);
+  EXPECT_EQ(charges, 1);
+}
+
+}  // namespace
