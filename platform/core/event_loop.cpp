@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/errors.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/timer_queue.h"
 
 namespace platform {
@@ -55,8 +56,8 @@ void dispatchEvent(const EventLoop::Callback& cb) noexcept {
 // armed together in one handler with equal periods come due together.
 
 struct GLibEventLoop::Impl {
-  GMainLoop* mainLoop = nullptr;
-  GSource* source = nullptr;
+  glib::GPtr<GMainLoop> mainLoop;
+  glib::GPtr<GSource> source;
   std::int64_t batchTimeUs = -1;  // set while a batch runs
   TimerQueue timers;               // deadlines in microseconds
   bool running = false;            // inside run()
@@ -68,7 +69,7 @@ struct GLibEventLoop::Impl {
   }
 
   std::int64_t nowUs() const { return batchTimeUs >= 0 ? batchTimeUs : g_get_monotonic_time(); }
-  void updateSource() const { g_source_set_ready_time(source, timers.earliest().value_or(-1)); }
+  void updateSource() const { g_source_set_ready_time(source.get(), timers.earliest().value_or(-1)); }
 };
 
 namespace {
@@ -79,7 +80,7 @@ struct TimerSource {
 }  // namespace
 
 GLibEventLoop::GLibEventLoop() : impl_(new Impl) {
-  impl_->mainLoop = g_main_loop_new(nullptr, FALSE);
+  impl_->mainLoop.reset(g_main_loop_new(nullptr, FALSE));
   static GSourceFuncs funcs = {
       nullptr, nullptr,
       [](GSource* src, GSourceFunc, gpointer) -> gboolean {
@@ -87,17 +88,15 @@ GLibEventLoop::GLibEventLoop() : impl_(new Impl) {
         return G_SOURCE_CONTINUE;
       },
       nullptr, nullptr, nullptr};
-  impl_->source = g_source_new(&funcs, sizeof(TimerSource));
-  reinterpret_cast<TimerSource*>(impl_->source)->loop = this;
-  g_source_set_ready_time(impl_->source, -1);
-  g_source_attach(impl_->source, nullptr);
+  impl_->source.reset(g_source_new(&funcs, sizeof(TimerSource)));
+  reinterpret_cast<TimerSource*>(impl_->source.get())->loop = this;
+  g_source_set_ready_time(impl_->source.get(), -1);
+  g_source_attach(impl_->source.get(), nullptr);
 }
 
 GLibEventLoop::~GLibEventLoop() {
   impl_->dropNestedWatch();
-  g_source_destroy(impl_->source);
-  g_source_unref(impl_->source);
-  g_main_loop_unref(impl_->mainLoop);
+  g_source_destroy(impl_->source.get());
   delete impl_;
 }
 
@@ -128,7 +127,7 @@ std::int64_t GLibEventLoop::nowMs() const { return impl_->nowUs() / 1000; }
 void GLibEventLoop::run() {
   if (quitRequested()) return;
   impl_->running = true;
-  g_main_loop_run(impl_->mainLoop);
+  g_main_loop_run(impl_->mainLoop.get());
   impl_->running = false;
   impl_->dropNestedWatch();
 }
@@ -139,7 +138,7 @@ void GLibEventLoop::run() {
 // iteration, so if it ever runs while run() has not returned, a nested loop
 // is holding the program, and the quit is left to onQuitWhileNested.
 void GLibEventLoop::wake() {
-  g_main_loop_quit(impl_->mainLoop);
+  g_main_loop_quit(impl_->mainLoop.get());
   if (!impl_->running || impl_->nestedWatch != 0) return;
   impl_->nestedWatch = g_idle_add_full(
       G_PRIORITY_HIGH,

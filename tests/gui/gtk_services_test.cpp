@@ -10,6 +10,7 @@
 
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 #include "platform/gtk/gresource_fork.h"
@@ -134,19 +135,19 @@ struct SignalRun {
 };
 
 SignalRun runQuitOnSignal(const char* sig, bool held) {
-  gchar** env = g_environ_setenv(g_get_environ(), "MORVANE_TEST_SIGNAL", sig, TRUE);
-  env = held ? g_environ_setenv(env, "MORVANE_TEST_HELD", "1", TRUE) : g_environ_unsetenv(env, "MORVANE_TEST_HELD");
+  platform::glib::GPtr<gchar*> env(g_environ_setenv(g_get_environ(), "MORVANE_TEST_SIGNAL", sig, TRUE));
+  env.reset(held ? g_environ_setenv(env.release(), "MORVANE_TEST_HELD", "1", TRUE)
+                 : g_environ_unsetenv(env.release(), "MORVANE_TEST_HELD"));
   gchar* out = nullptr;
   gint status = 0;
   const gchar* argv[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
                          "--gtest_filter=GtkPlatformTest.DISABLED_QuitsOnSignal", nullptr};
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                                nullptr, &status, nullptr);
-  g_strfreev(env);
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env.get(), G_SPAWN_DEFAULT, nullptr, nullptr,
+                                &out, nullptr, &status, nullptr);
+  platform::glib::GPtr<gchar> output(out);
   SignalRun r;
   r.exitedZero = ran && g_spawn_check_wait_status(status, nullptr);
-  r.output = out != nullptr ? out : "";
-  g_free(out);
+  r.output = output ? output.get() : "";
   return r;
 }
 
