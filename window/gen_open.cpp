@@ -1,6 +1,9 @@
 // Opening and closing of the news window, and navigation of its two views.
+#include <glib.h>
+
 #include "app/accessors.h"
 #include "platform/core/application.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/numeric.h"
 #include "webview/delegates.h"
 #include "window/address_rules.h"
@@ -98,7 +101,11 @@ void navigate(const platform::WebViewPtr& view, const platform::URLPtr& url) {
   frame->LoadRequestURL(url);
 }
 
-void refuse(const std::string& what) { platform::DebugMessage("Navigation refused: " + what); }
+// One trace line, whatever the refused text holds.
+void refuse(const std::string& what) {
+  platform::glib::GPtr<gchar> escaped(g_strescape(what.c_str(), nullptr));
+  platform::DebugMessage(std::string("Navigation refused: ") + escaped.get());
+}
 
 // A view loads only http: addresses ("web:" ones become http: in the view's
 // policy delegate): never a local file, a script or any other scheme.

@@ -8,6 +8,11 @@ namespace {
 
 using WindowStart = WindowFixture;
 
+std::vector<std::string>* g_trace = nullptr;
+void traceLine(const std::string& line) {
+  if (g_trace != nullptr) g_trace->push_back(line);
+}
+
 TEST_F(WindowStart, GeometryOnA1024x768Screen) {
   gen& w = start();
   EXPECT_EQ(w.Width(), 1144);
@@ -162,16 +167,28 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
       {"http", false},
       {"", false},
   };
+  std::vector<std::string> trace;
+  g_trace = &trace;
+  platform::setTraceSink(&traceLine);
   for (const AddressCase& c : addresses) {
     SCOPED_TRACE(c.url);
     mainView().frame().loads.clear();
     menuView().frame().loads.clear();
+    trace.clear();
     w.Navigate1(c.url);
     w.Navigate2(c.url);
     const std::vector<std::string> expected = c.loads ? std::vector<std::string>{c.url} : std::vector<std::string>{};
     EXPECT_EQ(mainView().frame().loads, expected);
     EXPECT_EQ(menuView().frame().loads, expected);
+    // Each refusal is one trace line, also for a text with line breaks.
+    EXPECT_EQ(trace.size(), c.loads ? 0u : 2u);
+    for (const std::string& l : trace) {
+      EXPECT_EQ(l.rfind("Navigation refused: ", 0), 0u) << l;
+      EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+    }
   }
+  platform::setTraceSink(nullptr);
+  g_trace = nullptr;
 
   struct FileCase {
     const char* what;
