@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/numeric.h"
 #include "platform/core/text.h"
+#include "window/address_rules.h"
 #include "window/gen.h"
 
 namespace morvane {
@@ -68,12 +69,11 @@ int PolicyDelegateBase::DecidePolicyForNavigationAction(const platform::ActionIn
   platform::CFShow(platform::describe(info));
   if (request == nullptr || !request->url) return platform::kPolicyUse;
   const std::string s = request->url->Str();
-  if (!platform::textEquals(platform::Left(s, 4), "web:")) return platform::kPolicyUse;
+  if (!isWebAddress(s)) return platform::kPolicyUse;
   gen& w = platform::deref(window(), "window");
   platform::WebView& v = platform::deref(view(w), "web view");
   if (platform::WebFrame* main = v.MainFrame()) {
-    const std::string t = "http:" + platform::Mid(s, 5);
-    main->LoadRequestURL(platform::NewURLFromString(t));
+    main->LoadRequestURL(platform::NewURLFromString(afterWebRule(s)));
   }
   return platform::kPolicyIgnore;
 }

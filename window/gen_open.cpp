@@ -1,8 +1,12 @@
 // Opening and closing of the news window, and navigation of its two views.
+#include <glib.h>
+
 #include "app/accessors.h"
 #include "platform/core/application.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/numeric.h"
 #include "webview/delegates.h"
+#include "window/address_rules.h"
 #include "window/gen.h"
 
 namespace morvane {
@@ -96,15 +100,31 @@ void navigate(const platform::WebViewPtr& view, const platform::URLPtr& url) {
   if (frame == nullptr) return;
   frame->LoadRequestURL(url);
 }
+
+// One trace line, whatever the refused text holds.
+void refuse(const std::string& what) {
+  platform::glib::GPtr<gchar> escaped(g_strescape(what.c_str(), nullptr));
+  platform::DebugMessage(std::string("Navigation refused: ") + escaped.get());
+}
+
+// A view loads only http: addresses ("web:" ones become http: in the view's
+// policy delegate): never a local file, a script or any other scheme.
+void navigateTo(const platform::WebViewPtr& view, const std::string& url) {
+  deref(view.get(), "web view");
+  if (!isHttpAddress(url)) return refuse(url);
+  navigate(view, platform::NewURLFromString(url));
+}
 }  // namespace
 
-void gen::Navigate1(const std::string& url) { navigate(w1, platform::NewURLFromString(url)); }
+void gen::Navigate1(const std::string& url) { navigateTo(w1, url); }
 
+// Only the program's own files, all in the data folder.
 void gen::NavigateFile(const platform::FolderItemPtr& f) {
   deref(w1.get(), "web view");
+  if (!isInDataFolder(f)) return refuse(f ? f->path() : "no file");
   navigate(w1, platform::NewURLFromFile(f));
 }
 
-void gen::Navigate2(const std::string& url) { navigate(w2, platform::NewURLFromString(url)); }
+void gen::Navigate2(const std::string& url) { navigateTo(w2, url); }
 
 }  // namespace morvane

@@ -8,6 +8,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "progressbar/custom_progress.h"
+#include "window/address_rules.h"
 #include "window/gen.h"
 #include "window/item_names.h"
 
@@ -90,7 +91,9 @@ void gen::T2_Action(platform::Timer&) {
   timer("T11").setMode(1);
   implicit::gen().setTop(kStripShown);
   implicit::gen().setLeft(kPanelOut);
-  if (!isComplete(item)) implicit::gen().Navigate1(platform::Replace(url.Text(), "load", info));
+  // The info page of a valid item, and only from the content server.
+  const std::string page = platform::Replace(url.Text(), "load", info);
+  if (!isComplete(item) && mayShowItemPage(item, page)) implicit::gen().Navigate1(page);
 }
 
 void gen::T11_Action(platform::Timer&) { timer("T1").setMode(2); }

@@ -3,6 +3,7 @@
 // toolbar states (with and without a download).
 #include "platform/core/text.h"
 #include "progressbar/custom_progress.h"
+#include "window/address_rules.h"
 #include "window/gen.h"
 #include "window/item_names.h"
 #include "window/toolbar_canvas.h"
@@ -68,7 +69,8 @@ void gen::skip2_MouseExit(platform::RectControl&) {
 }
 
 // The skip: the local copy when the item is complete; otherwise cancel the
-// running download and show the item's page from the server.
+// running download and show the item's page from the server (for a valid
+// item, and only from the content server).
 bool gen::skip2_MouseDown(platform::RectControl&, int, int) {
   const ItemNames names = itemNames(label("www").Text());
   // Both names are taken before the test; taking them creates nothing.
@@ -80,7 +82,8 @@ bool gen::skip2_MouseDown(platform::RectControl&, int, int) {
   } else {
     timer("Tstop").setMode(1);
     timer("Tvisu1").setMode(1);
-    Navigate1(platform::Replace(label("url").Text(), "load.html", ""));
+    const std::string page = platform::Replace(label("url").Text(), "load.html", "");
+    if (mayShowItemPage(names, page)) Navigate1(page);
   }
   return false;
 }

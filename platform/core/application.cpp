@@ -1,6 +1,7 @@
 #include "platform/core/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/errors.h"
 #include "platform/core/event_loop.h"
@@ -46,7 +47,19 @@ ResourceFork* Application::ResourceForkPtr() const { return g_resources; }
 
 int Application::run() {
   dispatchEvent([this] { Open(); });
+  // A quit request that a loop nested in some handler keeps from returning
+  // here still ends the program, the normal way but from inside that loop.
+  loop().setOnQuitWhileNested([this] {
+    const int code = finish();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  });
   loop().run();
+  loop().setOnQuitWhileNested(nullptr);
+  return finish();
+}
+
+int Application::finish() {
   // The loop has stopped: close the windows, newest first, then the application.
   auto windows = Window::all();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->raiseClose();

@@ -49,8 +49,14 @@ class Application {
   ResourceFork* ResourceForkPtr() const;
 
   // Raises Open, runs the event loop until quit, then closes every window
-  // and raises the application's Close. Returns the exit code.
+  // and raises the application's Close. Returns the exit code. When a loop
+  // nested in a handler holds the quit, the same closing runs from inside it
+  // and the process ends there with the exit code.
   int run();
+
+ private:
+  // Closes every window and the application; returns the exit code.
+  int finish();
 };
 
 // The registered application object (null before one exists).

@@ -70,6 +70,13 @@ struct GLibEventLoop::Impl {
   std::unique_ptr<GSource, SourceDestroy> source;
   std::int64_t batchTimeUs = -1;  // set while a batch runs
   TimerQueue timers;               // deadlines in microseconds
+  bool running = false;            // inside run()
+  guint nestedWatch = 0;           // the watch for a quit held by a nested loop, while armed
+
+  void dropNestedWatch() {
+    if (nestedWatch != 0) g_source_remove(nestedWatch);
+    nestedWatch = 0;
+  }
 
   std::int64_t nowUs() const { return batchTimeUs >= 0 ? batchTimeUs : g_get_monotonic_time(); }
   void updateSource() const { g_source_set_ready_time(source.get(), timers.earliest().value_or(-1)); }
@@ -96,7 +103,7 @@ GLibEventLoop::GLibEventLoop() : impl_(std::make_unique<Impl>()) {
   g_source_attach(impl_->source.get(), nullptr);
 }
 
-GLibEventLoop::~GLibEventLoop() = default;
+GLibEventLoop::~GLibEventLoop() { impl_->dropNestedWatch(); }
 
 void GLibEventLoop::runDue() {
   impl_->batchTimeUs = g_get_monotonic_time();
@@ -124,9 +131,29 @@ std::int64_t GLibEventLoop::nowMs() const { return impl_->nowUs() / 1000; }
 
 void GLibEventLoop::run() {
   if (quitRequested()) return;
+  impl_->running = true;
   g_main_loop_run(impl_->mainLoop.get());
+  impl_->running = false;
+  impl_->dropNestedWatch();
 }
 
-void GLibEventLoop::wake() { g_main_loop_quit(impl_->mainLoop.get()); }
+// g_main_loop_run returns once the event being dispatched has been handled,
+// unless that handler runs a loop of its own (a modal dialog): then run()
+// stays below it. A source added now is dispatched only by a later
+// iteration, so if it ever runs while run() has not returned, a nested loop
+// is holding the program, and the quit is left to onQuitWhileNested.
+void GLibEventLoop::wake() {
+  g_main_loop_quit(impl_->mainLoop.get());
+  if (!impl_->running || impl_->nestedWatch != 0) return;
+  impl_->nestedWatch = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<GLibEventLoop*>(data);
+        self->impl_->nestedWatch = 0;
+        if (self->onQuitWhileNested()) self->onQuitWhileNested()();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
 
 }  // namespace platform

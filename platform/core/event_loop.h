@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -32,16 +33,23 @@ class EventLoop {
   bool quitRequested() const { return quitRequested_; }
   int exitCode() const { return exitCode_; }
 
+  // What to do when a quit request cannot stop run() because a loop nested
+  // in a handler (a modal dialog's, say) keeps running: called from inside
+  // that loop, it must end the program itself. Empty: nothing.
+  void setOnQuitWhileNested(Callback cb) { onQuitWhileNested_ = std::move(cb); }
+
   // Runs one event handler: skipped once quit has been requested; an
   // exception is handed to reportUnhandled and never leaves this call.
   void dispatch(const Callback& cb) noexcept;
 
  protected:
   virtual void wake() {}  // a real loop leaves run() here
+  const Callback& onQuitWhileNested() const { return onQuitWhileNested_; }
 
  private:
   bool quitRequested_ = false;
   int exitCode_ = 0;
+  Callback onQuitWhileNested_;
 };
 
 // The loop in use; set once by the program or by a test.

@@ -24,6 +24,7 @@
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
+#include "platform/web/webkit_refusals.h"
 
 namespace platform {
 
@@ -122,6 +123,7 @@ WebKitWebContext* WebKitEngine::context() {
     context_ = webkit_web_context_new_ephemeral();
     // The pages are small and mostly local: no page or memory cache to keep.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    refuseDownloads(context_);
   }
   return context_;
 }
@@ -554,6 +556,7 @@ int WebKitView::Create() {
   g_object_unref(settings);
   if (w == nullptr) return 3;
   impl_->web = WEBKIT_WEB_VIEW(g_object_ref_sink(w));
+  refuseDialogs(impl_->web);
 
   Impl* data = impl_.get();
   g_signal_connect(w, "decide-policy", G_CALLBACK(onDecidePolicy), data);

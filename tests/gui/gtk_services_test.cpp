@@ -3,11 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 #include "platform/gtk/gresource_fork.h"
@@ -91,37 +94,81 @@ TEST(GtkDesktopTest, ScreenActivityAndMessageBox) {
   EXPECT_EQ(shown, "You need a newer system!");
 }
 
-// Run in a process of its own by the test below: SIGTERM ends the program
-// through the normal quit path (the loop stops, the windows close).
+// Run in a process of its own by the tests below: SIGTERM ends the program
+// through the normal quit path (the loop stops, the windows close, then the
+// application). With MORVANE_TEST_HELD set, a handler is inside a modal
+// message box (a loop of its own) when the signal comes.
 TEST(GtkPlatformTest, DISABLED_QuitsOnSignal) {
   gui::gtk();
   struct App : platform::Application {
+    void Close() override { std::printf("application closed\n"); }
   } app;
   struct Win : platform::Window {
     void Close() override { std::printf("window closed\n"); }
   } window;
   const std::string name = g_getenv("MORVANE_TEST_SIGNAL") != nullptr ? g_getenv("MORVANE_TEST_SIGNAL") : "";
   const int sig = name == "INT" ? SIGINT : name == "HUP" ? SIGHUP : SIGTERM;
-  platform::loop().schedule(50, [sig] { std::raise(sig); });
+  if (g_getenv("MORVANE_TEST_HELD") != nullptr) {
+    platform::loop().schedule(10, [] { platform::MsgBox("held"); });
+    // Still running long after the signal: the message box held the quit.
+    g_timeout_add(5000, [](gpointer) -> gboolean {
+      std::printf("still held\n");
+      std::fflush(nullptr);
+      std::_Exit(3);
+    }, nullptr);
+  }
+  // A source of its own: the loop's timers wait while one of their handlers
+  // is inside the message box.
+  static int pending = 0;
+  pending = sig;
+  g_timeout_add(300, [](gpointer) -> gboolean {
+    std::raise(pending);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
   const int code = app.run();
   std::printf("run returned %d\n", code);
 }
 
+struct SignalRun {
+  bool exitedZero = false;
+  std::string output;
+};
+
+SignalRun runQuitOnSignal(const char* sig, bool held) {
+  platform::glib::GPtr<gchar*> env(g_environ_setenv(g_get_environ(), "MORVANE_TEST_SIGNAL", sig, TRUE));
+  env.reset(held ? g_environ_setenv(env.release(), "MORVANE_TEST_HELD", "1", TRUE)
+                 : g_environ_unsetenv(env.release(), "MORVANE_TEST_HELD"));
+  gchar* out = nullptr;
+  gint status = 0;
+  const gchar* argv[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                         "--gtest_filter=GtkPlatformTest.DISABLED_QuitsOnSignal", nullptr};
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env.get(), G_SPAWN_DEFAULT, nullptr, nullptr,
+                                &out, nullptr, &status, nullptr);
+  platform::glib::GPtr<gchar> output(out);
+  SignalRun r;
+  r.exitedZero = ran && g_spawn_check_wait_status(status, nullptr);
+  r.output = output ? output.get() : "";
+  return r;
+}
+
 TEST(GtkPlatformTest, TermHangupAndInterruptQuitNormally) {
   for (const char* sig : {"TERM", "INT", "HUP"}) {
-    gchar** env = g_environ_setenv(g_get_environ(), "MORVANE_TEST_SIGNAL", sig, TRUE);
-    gchar* out = nullptr;
-    gint status = 0;
-    const gchar* argv[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=GtkPlatformTest.DISABLED_QuitsOnSignal", nullptr};
-    const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                                  nullptr, &status, nullptr);
-    g_strfreev(env);
-    ASSERT_TRUE(ran) << sig;
-    const std::string output = out != nullptr ? out : "";
-    g_free(out);
-    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << sig << ": " << output;
-    EXPECT_NE(output.find("window closed\nrun returned 0"), std::string::npos) << sig << ": " << output;
+    const SignalRun r = runQuitOnSignal(sig, false);
+    EXPECT_TRUE(r.exitedZero) << sig << ": " << r.output;
+    EXPECT_NE(r.output.find("window closed\napplication closed\nrun returned 0"), std::string::npos)
+        << sig << ": " << r.output;
+  }
+}
+
+// A loop nested in a handler (here a modal message box) cannot keep the
+// program from quitting: the windows and the application close from inside
+// it and the process ends with the exit code.
+TEST(GtkPlatformTest, QuitEndsTheProgramWhileAModalLoopRuns) {
+  for (const char* sig : {"TERM", "INT"}) {
+    const SignalRun r = runQuitOnSignal(sig, true);
+    EXPECT_TRUE(r.exitedZero) << sig << ": " << r.output;
+    EXPECT_NE(r.output.find("window closed\napplication closed\n"), std::string::npos) << sig << ": " << r.output;
+    EXPECT_EQ(r.output.find("still held"), std::string::npos) << sig << ": " << r.output;
   }
 }
 

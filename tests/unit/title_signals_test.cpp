@@ -255,9 +255,8 @@ TEST_F(TitleSignals, AnEmptyMenuTitleIsTakenAsAnItem) {
   EXPECT_EQ(text("url"), "");
   EXPECT_TRUE(armed("Tcharge"));
   EXPECT_TRUE(armed("T11"));
-  // Its info page address is empty, which no engine loads.
-  EXPECT_EQ(mainLoads().size(), 2u);
-  EXPECT_EQ(mainLoads().back(), "");
+  // No valid item: no info page.
+  EXPECT_EQ(mainLoads().size(), 1u);
 }
 
 TEST_F(TitleSignals, WithoutALanguageAChoiceOnlyEndsTheIntroPhase) {
@@ -331,7 +330,7 @@ TEST_F(TitleSignals, UnsafeItemTitlesNeverCountAsComplete) {
 
   menuTitle(unsafe);
   EXPECT_TRUE(armed("Tcharge"));
-  EXPECT_EQ(infoLoads(), 1);  // the info page is only an address, loaded as usual
+  EXPECT_EQ(infoLoads(), 0);  // no info page for an invalid item
 
   ASSERT_TRUE(advanceUntil([&] { return armed("T1"); }, 1000));  // restarted by T11
   const int before = platform::unhandledCount();

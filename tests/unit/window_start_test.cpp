@@ -8,6 +8,11 @@ namespace {
 
 using WindowStart = WindowFixture;
 
+std::vector<std::string>* g_trace = nullptr;
+void traceLine(const std::string& line) {
+  if (g_trace != nullptr) g_trace->push_back(line);
+}
+
 TEST_F(WindowStart, GeometryOnA1024x768Screen) {
   gen& w = start();
   EXPECT_EQ(w.Width(), 1144);
@@ -113,10 +118,9 @@ TEST_F(WindowStart, NavigationLoadsIntoTheMainFrameOfEachView) {
   gen& w = start();
   w.Navigate1("http://host.example/a.html");
   w.Navigate2("http://host.example/menu_morvane/");
-  auto f = platform::FolderItem::fromPath(tmpdir + "/page one.htm");
-  w.NavigateFile(f);
+  w.NavigateFile(data()->Child("page one.htm"));
   EXPECT_EQ(mainView().frame().loads,
-            (std::vector<std::string>{"http://host.example/a.html", "file://" + tmpdir + "/page%20one.htm"}));
+            (std::vector<std::string>{"http://host.example/a.html", "file://" + dataPath() + "/page%20one.htm"}));
   EXPECT_EQ(menuView().frame().loads, (std::vector<std::string>{"http://host.example/menu_morvane/"}));
 }
 
@@ -125,10 +129,92 @@ TEST_F(WindowStart, NavigationWithoutMainFrameIsDroppedSilently) {
   mainView().dropMainFrame();
   menuView().dropMainFrame();
   EXPECT_NO_THROW(w.Navigate1("http://host.example/"));
-  EXPECT_NO_THROW(w.NavigateFile(platform::FolderItem::fromPath(tmpdir + "/x.htm")));
+  EXPECT_NO_THROW(w.NavigateFile(data()->Child("x.htm")));
   EXPECT_NO_THROW(w.Navigate2("http://host.example/"));
   EXPECT_TRUE(mainView().frame().loads.empty());
   EXPECT_TRUE(menuView().frame().loads.empty());
+}
+
+// Whatever text reaches them, the views load only http: addresses ("web:"
+// ones go to the policy delegate, which loads them as http:) and only files
+// inside the data folder.
+TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
+  gen& w = start();
+  struct AddressCase {
+    std::string url;
+    bool loads;
+  };
+  const std::vector<AddressCase> addresses = {
+      {"http://host.example/a.html", true},
+      {"HTTP://host.example/a.html", true},
+      {"web://host.example/a.html", true},
+      // "web:" followed by anything is an http: address; the engine parses it.
+      {"web:javascript:alert(1)", true},
+      {"file:///etc/passwd", false},
+      {"file://" + dataPath() + "/intro.htm", false},
+      {"javascript:void(document.body.innerText)", false},
+      {"JavaScript:alert(1)", false},
+      {"data:text/html,%3Cscript%3Ealert(1)%3C/script%3E", false},
+      {"https://host.example/", false},
+      {"about:blank", false},
+      {"blob:http://host.example/0b1c", false},
+      {"ftp://host.example/x", false},
+      {"webx://host.example/", false},
+      {"WEB://host.example/", false},  // not the "web:" rule, whose test keeps letter case
+      {" http://host.example/", false},
+      {"\thttp://host.example/", false},
+      {"ht\ntp://host.example/", false},
+      {"http", false},
+      {"", false},
+  };
+  std::vector<std::string> trace;
+  g_trace = &trace;
+  platform::setTraceSink(&traceLine);
+  for (const AddressCase& c : addresses) {
+    SCOPED_TRACE(c.url);
+    mainView().frame().loads.clear();
+    menuView().frame().loads.clear();
+    trace.clear();
+    w.Navigate1(c.url);
+    w.Navigate2(c.url);
+    const std::vector<std::string> expected = c.loads ? std::vector<std::string>{c.url} : std::vector<std::string>{};
+    EXPECT_EQ(mainView().frame().loads, expected);
+    EXPECT_EQ(menuView().frame().loads, expected);
+    // Each refusal is one trace line, also for a text with line breaks.
+    EXPECT_EQ(trace.size(), c.loads ? 0u : 2u);
+    for (const std::string& l : trace) {
+      EXPECT_EQ(l.rfind("Navigation refused: ", 0), 0u) << l;
+      EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+    }
+  }
+  platform::setTraceSink(nullptr);
+  g_trace = nullptr;
+
+  struct FileCase {
+    const char* what;
+    platform::FolderItemPtr file;
+    bool loads;
+  };
+  const std::vector<FileCase> files = {
+      {"a page of the data folder", data()->Child("intro.htm"), true},
+      {"an item's local index file", data()->Child("document_actu")->Child("k")->Child("index.html"), true},
+      {"the data folder itself", data(), false},
+      {"a file of the temporary folder", platform::FolderItem::fromPath(tmpdir + "/x.htm"), false},
+      {"a way out through ..", platform::FolderItem::fromPath(dataPath() + "/../x.htm"), false},
+      {"a way out further down", platform::FolderItem::fromPath(dataPath() + "/document_actu/../../x.htm"), false},
+      {"a sibling with the same beginning", platform::FolderItem::fromPath(dataPath() + "_2/x.htm"), false},
+      {"the user's key", platform::FolderItem::fromPath("/home/user/.ssh/id_ed25519"), false},
+      {"no file", nullptr, false},
+  };
+  for (const FileCase& c : files) {
+    SCOPED_TRACE(c.what);
+    mainView().frame().loads.clear();
+    w.NavigateFile(c.file);
+    EXPECT_EQ(mainView().frame().loads.size(), c.loads ? 1u : 0u);
+    if (c.loads) {
+      EXPECT_EQ(mainView().frame().lastLoad(), platform::NewURLFromFile(c.file)->Str());
+    }
+  }
 }
 
 TEST_F(WindowStart, NavigationBeforeOpenRaisesTheNilObjectException) {

@@ -1,0 +1,60 @@
+#include "platform/web/webkit_refusals.h"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/core/application.h"
+
+namespace platform {
+
+namespace {
+
+std::string downloadUri(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+// A download that was not stopped in time never gets a destination.
+gboolean onDecideDestination(WebKitDownload* download, gchar*, gpointer) {
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  DebugMessage("Download cancelled: " + downloadUri(download));
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+  webkit_download_cancel(download);
+}
+
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+  DebugMessage("Print refused");
+  return TRUE;
+}
+
+gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  DebugMessage("File chooser refused");
+  webkit_file_chooser_request_cancel(request);
+  return TRUE;
+}
+
+gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+  DebugMessage("Colour chooser refused");
+  webkit_color_chooser_request_cancel(request);
+  return TRUE;
+}
+
+}  // namespace
+
+void refuseDownloads(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+}
+
+void refuseDialogs(WebKitWebView* view) {
+  g_signal_connect(view, "print", G_CALLBACK(onPrint), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(onFileChooser), nullptr);
+  g_signal_connect(view, "run-color-chooser", G_CALLBACK(onColorChooser), nullptr);
+}
+
+}  // namespace platform

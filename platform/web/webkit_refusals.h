@@ -1,0 +1,18 @@
+// What a page may never make the engine do in this program: save a file, or
+// open a dialog window of the engine's own (printing, choosing a file or a
+// colour). The program's only output is the screen, and a dialog window would
+// hold the full-screen reader (the print dialog runs a loop of its own).
+#pragma once
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform {
+
+// Cancels every download the context begins, before it has a file.
+void refuseDownloads(WebKitWebContext* context);
+// Refuses the view's print, file chooser and colour chooser requests without
+// showing anything.
+void refuseDialogs(WebKitWebView* view);
+
+}  // namespace platform

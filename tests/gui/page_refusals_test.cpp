@@ -1,0 +1,327 @@
+// What a page of the content server may not make the engine do: save files
+// (by a download link, a script or a blob) or hold the program in a dialog of
+// the engine's own (print, file and colour choosers). Real pages in the real
+// engine, served on the loopback, with a private home and download folder.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/application.h"
+#include "platform/core/glib_ptr.h"
+#include "platform/web/webkit_engine.h"
+#include "tests/gui/gui_support.h"
+#include "tests/gui/recording_delegates.h"
+#include "tests/support/main_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>* g_trace = nullptr;
+void traceLine(const std::string& line) {
+  if (g_trace != nullptr) g_trace->push_back(line);
+}
+
+// Serves fixed pages by path and counts every request.
+class PageServer {
+ public:
+  struct Page {
+    std::string type, body;
+    bool attachment = false;
+  };
+  std::map<std::string, Page> pages;
+  std::vector<std::string> requests;
+
+  PageServer() : server_(&PageServer::handle, this) {
+    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
+  }
+  std::string url(const std::string& path) const { return server_.origin() + path; }
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+    auto* self = static_cast<PageServer*>(data);
+    self->requests.emplace_back(path);
+    auto it = self->pages.find(path);
+    if (it == self->pages.end()) {
+      soup_server_message_set_status(msg, 404, nullptr);
+      return;
+    }
+    const Page& p = it->second;
+    soup_server_message_set_status(msg, 200, nullptr);
+    if (p.attachment) {
+      soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Disposition",
+                                  "attachment; filename=\"evil.sh\"");
+    }
+    soup_server_message_set_response(msg, p.type.c_str(), SOUP_MEMORY_COPY, p.body.data(), p.body.size());
+  }
+
+  test_support::LoopbackSoupServer server_;
+};
+
+// Every download the engine's context begins, and how it ends.
+struct DownloadLog {
+  struct Entry {
+    std::string uri;
+    bool failed = false, cancelled = false, finished = false;
+    std::string destination;  // set when the engine created a file
+  };
+  std::vector<std::unique_ptr<Entry>> entries;
+
+  static void onStarted(WebKitWebContext*, WebKitDownload* d, gpointer data) {
+    auto* log = static_cast<DownloadLog*>(data);
+    auto e = std::make_unique<Entry>();
+    WebKitURIRequest* r = webkit_download_get_request(d);
+    e->uri = r != nullptr ? webkit_uri_request_get_uri(r) : "";
+    g_signal_connect(d, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer p) {
+                       auto* entry = static_cast<Entry*>(p);
+                       entry->failed = true;
+                       entry->cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                          WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+                     }),
+                     e.get());
+    g_signal_connect(d, "finished",
+                     G_CALLBACK(+[](WebKitDownload*, gpointer p) { static_cast<Entry*>(p)->finished = true; }),
+                     e.get());
+    g_signal_connect(d, "created-destination", G_CALLBACK(+[](WebKitDownload*, gchar* dest, gpointer p) {
+                       static_cast<Entry*>(p)->destination = dest != nullptr ? dest : "?";
+                     }),
+                     e.get());
+    log->entries.push_back(std::move(e));
+  }
+  bool allEnded() const {
+    return std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e->finished; });
+  }
+};
+
+// Closes any window other than the test's own, and counts them: a dialog
+// that opens would otherwise run its own loop and hold the test.
+struct DialogWatch {
+  GtkWidget* own = nullptr;
+  std::vector<std::string> seen;
+  guint source = 0;
+
+  explicit DialogWatch(GtkWidget* ownWindow) : own(ownWindow) {
+    source = g_timeout_add(50, &DialogWatch::tick, this);
+  }
+  ~DialogWatch() { g_source_remove(source); }
+  DialogWatch(const DialogWatch&) = delete;
+  DialogWatch& operator=(const DialogWatch&) = delete;
+
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<DialogWatch*>(data);
+    platform::glib::GPtr<GList> tops(gtk_window_list_toplevels());
+    for (GList* l = tops.get(); l != nullptr; l = l->next) {
+      auto* w = GTK_WIDGET(l->data);
+      if (w == self->own || !gtk_widget_get_visible(w) ||
+          gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_TOPLEVEL) {
+        continue;  // tooltips and menus are popups, not dialogs
+      }
+      self->seen.emplace_back(G_OBJECT_TYPE_NAME(w));
+      if (GTK_IS_DIALOG(w)) {
+        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+      } else {
+        gtk_widget_hide(w);
+      }
+    }
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+class PageRefusals : public ::testing::Test {
+ protected:
+  std::string root;  // private home, configuration and download folder
+  std::string home, downloads;
+  std::vector<std::string> trace;
+  std::unique_ptr<PageServer> server;
+  platform::WebViewPtr view;
+  std::shared_ptr<gui::RecordingPolicy> policy;
+  GtkWidget* window = nullptr;
+
+  void SetUp() override {
+    platform::glib::GPtr<gchar> dir(g_dir_make_tmp("morvane-refusals-XXXXXX", nullptr));
+    ASSERT_NE(dir.get(), nullptr);
+    root = dir.get();
+    home = root + "/home";
+    downloads = home + "/Downloads";
+    fs::create_directories(downloads);
+    fs::create_directories(root + "/config");
+    std::ofstream(root + "/config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    // Before the toolkit starts, so that its idea of home is this one.
+    g_setenv("HOME", home.c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), TRUE);
+    g_setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), TRUE);
+    gui::gtk();
+    g_trace = &trace;
+    platform::setTraceSink(&traceLine);
+    platform::DebugMessageEnable(true);
+    server = std::make_unique<PageServer>();
+
+    view = platform::NewWebView();
+    policy = std::make_shared<gui::RecordingPolicy>();
+    view->setWebPolicyDelegate(policy);
+    ASSERT_EQ(view->Create(), 0);
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_move(GTK_WINDOW(window), 0, 0);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    gtk_container_add(GTK_CONTAINER(window), static_cast<platform::WebKitView&>(*view).widget());
+    gtk_widget_show_all(window);
+  }
+
+  void TearDown() override {
+    platform::DebugMessageEnable(false);
+    platform::setTraceSink(nullptr);
+    g_trace = nullptr;
+    if (window != nullptr) {
+      gtk_container_remove(GTK_CONTAINER(window), static_cast<platform::WebKitView&>(*view).widget());
+      gtk_widget_destroy(window);
+    }
+    view.reset();
+    server.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  void load(const std::string& path) { view->MainFrame()->LoadRequestURL(platform::NewURLFromString(server->url(path))); }
+  std::string title() {
+    auto ds = view->MainFrame()->DataSource();
+    auto t = ds ? ds->PageTitle() : std::nullopt;
+    return t.value_or("");
+  }
+  // Files anywhere below the private home (the engine's own caches aside).
+  std::vector<std::string> savedFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+      const std::string p = e.path().string();
+      if (e.is_regular_file() && p.find("/.cache/") == std::string::npos && p.find("/.local/") == std::string::npos)
+        out.push_back(p);
+    }
+    return out;
+  }
+};
+
+struct DownloadCase {
+  const char* name;
+  const char* page;
+  const char* fetched;   // the navigation that asks for the file
+  bool startsDownload;   // the engine turns it into a download of its own
+};
+
+TEST_F(PageRefusals, NoDownloadIsEverSaved) {
+  DownloadLog log;
+  auto& engine = static_cast<platform::WebKitEngine&>(platform::webEngine());
+  const gulong id = g_signal_connect(engine.context(), "download-started", G_CALLBACK(&DownloadLog::onStarted), &log);
+
+  server->pages["/evil.bin"] = {"application/octet-stream", "#!/bin/sh\necho owned\n"};
+  server->pages["/attachment"] = {"application/octet-stream", "#!/bin/sh\necho owned\n", true};
+  server->pages["/link"] = {"text/html",
+                            "<html><head><title>link</title></head><body>"
+                            "<a id='a' href='/evil.bin' download='.bashrc'>x</a>"
+                            "<script>document.getElementById('a').click();</script></body></html>"};
+  server->pages["/script"] = {"text/html",
+                              "<html><head><title>script</title></head><body><script>"
+                              "setTimeout(function () { location.href = '/attachment'; }, 10);"
+                              "</script></body></html>"};
+  server->pages["/blob"] = {"text/html",
+                            "<html><head><title>blob</title></head><body><script>"
+                            "var b = new Blob(['#!/bin/sh\\necho owned\\n'], {type: 'application/octet-stream'});"
+                            "var a = document.createElement('a'); a.href = URL.createObjectURL(b);"
+                            "a.download = 'evil.blob'; document.body.appendChild(a); a.click();"
+                            "</script></body></html>"};
+
+  const DownloadCase cases[] = {
+      {"a download link clicked by the page", "/link", "/evil.bin", true},
+      {"a script going to an attachment", "/script", "/attachment", false},
+      {"a blob saved by the page", "/blob", "blob:", true},
+  };
+  for (const DownloadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = log.entries.size();
+    trace.clear();
+    load(c.page);
+    auto asked = [&] {
+      return std::any_of(policy->navigations.begin(), policy->navigations.end(), [&](const std::string& n) {
+        return n.find(c.fetched) != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(gui::runUntil(asked)) << "the page never asked for its file";
+    if (c.startsDownload) {
+      ASSERT_TRUE(gui::runUntil([&] { return log.entries.size() > before; }));
+    }
+    ASSERT_TRUE(gui::runUntil([&] { return log.allEnded(); })) << "a download is left running";
+    gui::runFor(500);
+
+    EXPECT_TRUE(log.allEnded());
+    std::size_t cancelledLines = 0;
+    for (const auto& l : trace) cancelledLines += l.rfind("Download cancelled: ", 0) == 0;
+    EXPECT_EQ(cancelledLines, log.entries.size() - before);
+    for (std::size_t i = before; i < log.entries.size(); ++i) {
+      const auto& e = *log.entries[i];
+      EXPECT_TRUE(e.failed && e.cancelled) << e.uri;
+      EXPECT_EQ(e.destination, "") << e.uri;
+    }
+    EXPECT_EQ(savedFiles(), std::vector<std::string>{});
+  }
+  g_signal_handler_disconnect(engine.context(), id);
+}
+
+TEST_F(PageRefusals, PrintingInALoopOpensNoDialogAndHoldsNothing) {
+  DialogWatch dialogs(window);
+  server->pages["/print"] = {"text/html",
+                             "<html><head><title>start</title></head><body><script>"
+                             "setTimeout(function () {"
+                             "  for (var i = 0; i < 20; i++) window.print();"
+                             "  document.title = 'printed';"
+                             "}, 10);</script></body></html>"};
+  load("/print");
+  ASSERT_TRUE(gui::runUntil([&] { return title() == "printed"; }, 20000));
+  EXPECT_EQ(dialogs.seen, std::vector<std::string>{});
+  EXPECT_TRUE(hasLine(trace, "Print refused"));
+}
+
+// The choosers open only on a real click in the page.
+TEST_F(PageRefusals, FileAndColourChoosersAreRefused) {
+  struct Case {
+    const char* input;
+    const char* line;
+    int at;  // where to click; a new place each time, so the pointer moves
+  };
+  for (const Case& c : {Case{"color", "Colour chooser refused", 150}, Case{"file", "File chooser refused", 100}}) {
+    SCOPED_TRACE(c.input);
+    DialogWatch dialogs(window);
+    trace.clear();
+    const std::string path = std::string("/") + c.input;
+    server->pages[path] = {"text/html", std::string("<html><head><title>") + c.input + "</title></head><body>" +
+                                            "<input type='" + c.input +
+                                            "' style='position:fixed;left:0;top:0;width:100%;height:100%'>"
+                                            "</body></html>"};
+    load(path);
+    ASSERT_TRUE(gui::runUntil([&] {
+      return title() == c.input &&
+             !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(static_cast<platform::WebKitView&>(*view).widget()));
+    }));
+    gui::runFor(300);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+    ASSERT_TRUE(gui::xdotool({"mousemove", "--sync", std::to_string(x + c.at), std::to_string(y + c.at)}));
+    ASSERT_TRUE(gui::xdotool({"click", "1"}));
+    ASSERT_TRUE(gui::runUntil([&] { return hasLine(trace, c.line) || !dialogs.seen.empty(); }));
+    gui::runFor(300);
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{});
+    EXPECT_TRUE(hasLine(trace, c.line));
+  }
+}
+
+}  // namespace
