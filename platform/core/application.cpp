@@ -34,7 +34,13 @@ ResourceFork* Application::ResourceForkPtr() const { return g_resources; }
 int Application::run() {
   dispatchEvent([this] { Open(); });
   loop().run();
-  // The loop has stopped: close the windows, newest first, then the application.
+  shutDown();
+  return loop().exitCode();
+}
+
+void Application::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
   auto windows = Window::all();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->raiseClose();
   try {
@@ -42,7 +48,6 @@ int Application::run() {
   } catch (...) {
     reportUnhandled(std::current_exception());
   }
-  return loop().exitCode();
 }
 
 Application* currentApplication() { return g_app; }

@@ -51,6 +51,13 @@ class Application {
   // Raises Open, runs the event loop until quit, then closes every window
   // and raises the application's Close. Returns the exit code.
   int run();
+  // Closes every window, newest first, then raises the application's Close;
+  // only the first call does anything. The end of run() comes here, and so
+  // does a process that must end at once (its display gone).
+  void shutDown();
+
+ private:
+  bool shutDown_ = false;
 };
 
 // The registered application object (null before one exists).

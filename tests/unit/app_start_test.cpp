@@ -96,6 +96,29 @@ TEST_F(AppStart, LaunchWithoutDataFolderCreatesTheThreeFolders) {
   EXPECT_EQ(dataDir(), tmp / "data_morvane");
   EXPECT_EQ(tmp.parent_path(), fs::path(tmpdir));
   EXPECT_EQ(fs::status(tmp).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(platform::FallbackTemporaryFolder(), nullptr);
+}
+
+// When the usual private folder cannot be used, the run's own fresh folder
+// goes at quit too, and what sat at the usual name is left alone.
+TEST_F(AppStart, AFallbackTemporaryFolderGoesAtQuit) {
+  const fs::path usual = fs::path(tmpdir) / ("morvane-" + std::to_string(geteuid()));
+  writeFile(usual / "theirs.txt", "theirs");
+  fs::permissions(usual, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  start();
+  const fs::path own = fs::path(platform::TemporaryFolder()->path());
+  ASSERT_NE(own, usual);
+  ASSERT_TRUE(platform::FallbackTemporaryFolder());
+  EXPECT_EQ(platform::FallbackTemporaryFolder()->path(), own.string());
+  EXPECT_EQ(dataDir(), own / "data_morvane");
+  writeFile(dataDir() / "image_actu" / "item" / "p.jpg");
+
+  app->Close();
+
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(usual / "theirs.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmpdir), fs::directory_iterator()), 1) << "nothing else is left";
 }
 
 TEST_F(AppStart, LeftoverDataFolderIsWipedWithoutFollowingLinks) {
