@@ -265,22 +265,24 @@ bool FolderItem::CreateAsFolder() const {
   return dir && ::mkdirat(dir.get(), parts_.back().c_str(), 0700) == 0;
 }
 
-std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
-  FileWriter w = FileWriter::create(*this);
+namespace {
+// A stream on the file created afresh; a file that cannot be created is
+// traced with the reason.
+template <class Stream>
+std::unique_ptr<Stream> startWriting(const FolderItem& file) {
+  FileWriter w = FileWriter::create(file);
   if (!w.isOpen()) {
     DebugMessage(w.failure());
     return nullptr;
   }
-  return std::make_unique<FileTextOutput>(std::move(w));
+  return std::make_unique<Stream>(std::move(w));
 }
+}  // namespace
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const { return startWriting<FileTextOutput>(*this); }
 
 std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(std::string_view) const {
-  FileWriter w = FileWriter::create(*this);
-  if (!w.isOpen()) {
-    DebugMessage(w.failure());
-    return nullptr;
-  }
-  return std::make_unique<FileBinaryOutput>(std::move(w));
+  return startWriting<FileBinaryOutput>(*this);
 }
 
 std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
