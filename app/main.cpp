@@ -23,8 +23,10 @@ constexpr const char* kApplicationId = "org.morvane.Reader";
 int main(int argc, char** argv) {
   // One reader per user: a later start brings the running reader to the
   // front and ends here, before anything is touched.
-  const platform::FolderItemPtr tmp = platform::TemporaryFolder();
-  platform::SingleInstance instance(kApplicationId, tmp ? tmp->Child("data_morvane.lock") : nullptr);
+  platform::SingleInstance instance(kApplicationId, [] {
+    const platform::FolderItemPtr tmp = platform::TemporaryFolder();
+    return tmp ? tmp->Child("data_morvane.lock") : nullptr;
+  });
   if (!instance.note().empty()) std::fprintf(stderr, "morvane: %s\n", instance.note().c_str());
   if (!instance.first()) return 0;
 

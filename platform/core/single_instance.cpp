@@ -25,7 +25,7 @@ void SingleInstance::activated(void*, void* data) {
   dispatchEvent(f);
 }
 
-SingleInstance::SingleInstance(const std::string& appId, const FolderItemPtr& lockFile)
+SingleInstance::SingleInstance(const std::string& appId, const std::function<FolderItemPtr()>& lockFile)
     : guard_(std::make_unique<Guard>()) {
   // Without a bus address GIO would try to start a bus of its own; the lock
   // alone guards then.
@@ -47,12 +47,13 @@ SingleInstance::SingleInstance(const std::string& appId, const FolderItemPtr& lo
       return;
     }
   }
-  if (!lockFile) {
+  const FolderItemPtr file = lockFile ? lockFile() : nullptr;
+  if (!file) {
     if (!note_.empty()) note_ += "; ";
     note_ += "no lock file can be made: another reader would not be noticed";
     return;
   }
-  guard_->lock = InstanceLock::acquire(*lockFile);
+  guard_->lock = InstanceLock::acquire(*file);
   if (guard_->lock->busy()) {
     first_ = false;
     note_ = "a reader is already running for this user";

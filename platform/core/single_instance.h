@@ -4,7 +4,7 @@
 // without touching a file. The lock is the guard that also holds where there
 // is no session bus (or where two starts sit on different buses).
 //
-//   platform::SingleInstance one("org.morvane.Reader", lockFile);
+//   platform::SingleInstance one("org.morvane.Reader", [] { return lockFile(); });
 //   if (!one.first()) return 0;
 //   one.setOnActivate([&] { gtk.present(); });
 //   ... run the application ...
@@ -22,9 +22,10 @@ namespace platform {
 class SingleInstance {
  public:
   // The session bus is used only when DBUS_SESSION_BUS_ADDRESS names one.
-  // A lock file that cannot be had (null, or not lockable) leaves this start
-  // the first, with a note saying why.
-  SingleInstance(const std::string& appId, const FolderItemPtr& lockFile);
+  // lockFile is asked for only when no reader answered on the bus. A lock
+  // file that cannot be had (null, or not lockable) leaves this start the
+  // first, with a note saying why.
+  SingleInstance(const std::string& appId, const std::function<FolderItemPtr()>& lockFile);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;

@@ -19,7 +19,8 @@ namespace {
 // display is of no further use, so the normal end runs here, on this stack,
 // and the process ends from here.
 int onDisplayLost(Display*) {
-  std::fputs("morvane: the display is gone; quitting\n", stderr);
+  const char* name = g_get_prgname();
+  std::fprintf(stderr, "%s: the display is gone; quitting\n", name != nullptr ? name : "");
   if (hasLoop()) loop().requestQuit(0);
   if (Application* app = currentApplication()) app->shutDown();
   std::fflush(nullptr);

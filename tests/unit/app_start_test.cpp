@@ -85,6 +85,22 @@ TEST_F(AppStart, RunRaisesOpenThenClosesWindowThenApplication) {
   EXPECT_EQ(w.wpd1->w1, nullptr) << "the window's Close ran";
 }
 
+// The end of run() and a process that must end at once (its display gone)
+// both close through shutDown: the windows and the application close once.
+TEST_F(AppStart, ShutDownClosesOnce) {
+  gen& w = start();
+  app->shutDown();
+  EXPECT_FALSE(fs::exists(dataDir()));
+  EXPECT_EQ(w.wpd1->w1, nullptr) << "the window's Close ran";
+  w.wpd1->w1 = &w;
+  writeFile(dataDir() / "later.txt");
+  platform::Quit(0);
+  EXPECT_EQ(app->run(), 0);
+  app->shutDown();
+  EXPECT_TRUE(fs::exists(dataDir() / "later.txt")) << "the application's Close ran once";
+  EXPECT_EQ(w.wpd1->w1, &w) << "the window's Close ran once";
+}
+
 TEST_F(AppStart, LaunchWithoutDataFolderCreatesTheThreeFolders) {
   ASSERT_FALSE(fs::exists(dataDir()));
   start();

@@ -97,29 +97,29 @@ TEST_F(InstanceGuard, AFolderAtTheNameIsAFailureNotABusyReader) {
   EXPECT_TRUE(fs::is_directory(lockFile_->path()));
 
   // The reader still starts, and says that the guard is missing.
-  platform::SingleInstance one("org.morvane.Test", lockFile_);
+  platform::SingleInstance one("org.morvane.Test", [this] { return lockFile_; });
   EXPECT_TRUE(one.first());
   EXPECT_NE(one.note().find("another reader would not be noticed"), std::string::npos) << one.note();
 }
 
 TEST_F(InstanceGuard, WithoutASessionBusTheLockDecides) {
-  auto first = std::make_unique<platform::SingleInstance>("org.morvane.Test", lockFile_);
+  auto first = std::make_unique<platform::SingleInstance>("org.morvane.Test", [this] { return lockFile_; });
   EXPECT_TRUE(first->first());
   EXPECT_EQ(first->note(), "");
   {
-    platform::SingleInstance second("org.morvane.Test", lockFile_);
+    platform::SingleInstance second("org.morvane.Test", [this] { return lockFile_; });
     EXPECT_FALSE(second.first());
     EXPECT_EQ(second.note(), "a reader is already running for this user");
   }
   first->release();
-  platform::SingleInstance third("org.morvane.Test", lockFile_);
+  platform::SingleInstance third("org.morvane.Test", [this] { return lockFile_; });
   EXPECT_TRUE(third.first());
   first.reset();
-  EXPECT_FALSE(platform::SingleInstance("org.morvane.Test", lockFile_).first()) << "the third still holds it";
+  EXPECT_FALSE(platform::SingleInstance("org.morvane.Test", [this] { return lockFile_; }).first()) << "the third still holds it";
 }
 
 TEST_F(InstanceGuard, NoLockFileLeavesTheStartFirstWithANote) {
-  platform::SingleInstance one("org.morvane.Test", nullptr);
+  platform::SingleInstance one("org.morvane.Test", [] { return FolderItemPtr(); });
   EXPECT_TRUE(one.first());
   EXPECT_NE(one.note().find("no lock file"), std::string::npos) << one.note();
 }
