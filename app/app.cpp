@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <vector>
+
 #include "app/accessors.h"
 #include "platform/core/errors.h"
 #include "window/gen.h"
@@ -36,14 +38,19 @@ void App::Open() {
 void App::Close() {
   FolderItemPtr d = dataFolder();
   if (deref(d.get(), "data folder").Exists()) supdoss(d);
+  // A private folder made for this run alone goes after it.
+  if (FolderItemPtr own = platform::FallbackTemporaryFolder()) supdoss(own);
 }
 
 void App::supdoss(const FolderItemPtr& f) {
   deref(f.get(), "folder item");
   if (f->Directory()) {
-    std::int32_t n = f->Count();
+    // The folder is read once; its items are then removed from the last to
+    // the first, each reached through the folder held open.
+    const std::vector<FolderItemPtr> items = f->Children();
+    std::size_t n = items.size();
     while (n >= 1) {
-      supdoss(f->TrueItem(n));
+      supdoss(items[n - 1]);
       n = n - 1;
     }
     f->Delete();

@@ -8,12 +8,28 @@
 #include "app/app.h"
 #include "app/file_types.h"
 #include "platform/core/errors.h"
+#include "platform/core/single_instance.h"
+#include "platform/files/folder_item.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
 #include "window/gen.h"
 
+namespace {
+// The name under which the reader runs once on the session bus.
+constexpr const char* kApplicationId = "org.morvane.Reader";
+}  // namespace
+
 int main(int argc, char** argv) {
+  // One reader per user: a later start brings the running reader to the
+  // front and ends here, before anything is touched.
+  platform::SingleInstance instance(kApplicationId, [] {
+    const platform::FolderItemPtr tmp = platform::TemporaryFolder();
+    return tmp ? tmp->Child("data_morvane.lock") : nullptr;
+  });
+  if (!instance.note().empty()) std::fprintf(stderr, "morvane: %s\n", instance.note().c_str());
+  if (!instance.first()) return 0;
+
   std::unique_ptr<platform::GtkPlatform> gtk;
   try {
     // The GLib loop, the desktop, the web engine and the resources; SIGTERM,
@@ -33,7 +49,9 @@ int main(int argc, char** argv) {
     // The application has no menu handlers to add.
     morvane::gen& window = morvane::implicit::gen();  // creates and opens the window
     gtk->attach(window);
+    instance.setOnActivate([&gtk] { gtk->present(); });
     code = app.run();  // App Open, the loop, the window's Close, App Close
+    instance.release();
     // The window goes before the platform whose loop its timers use.
     morvane::implicit::resetGen();
   } catch (...) {

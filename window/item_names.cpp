@@ -12,10 +12,7 @@ namespace morvane {
 using platform::FolderItemPtr;
 
 namespace {
-bool safeName(const std::string& s) {
-  return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
-         s.find('\0') == std::string::npos;
-}
+bool safeName(const std::string& s) { return platform::isSafeName(s); }
 FolderItemPtr childOf(const FolderItemPtr& parent, const std::string& name) {
   return parent ? parent->Child(name) : nullptr;
 }

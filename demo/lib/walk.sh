@@ -50,13 +50,15 @@ walk_wait() {  # walk_wait SECONDS what cmd...
   done
 }
 
-# Starts Xvfb on a free display (it picks the number) and exports DISPLAY.
+# Starts Xvfb on a free display (it picks the number) and exports DISPLAY;
+# WALK_XVFB_PID is the server's process.
 walk_start_xvfb() {  # walk_start_xvfb WIDTHxHEIGHT
   local tmp; tmp=$(walk_tmp)
   local fdfile="$tmp/display.$$"
   : > "$fdfile"
   Xvfb -displayfd 9 -screen 0 "${1}x24" -nolisten tcp -br -ac 9>"$fdfile" 2>"$tmp/xvfb.log" &
   WALK_PIDS+=($!)
+  WALK_XVFB_PID=$!
   walk_wait 20 "Xvfb to start" test -s "$fdfile" || { cat "$tmp/xvfb.log" >&2; return 1; }
   export DISPLAY=":$(head -n1 "$fdfile" | tr -d '[:space:]')"
   walk_note "Xvfb on $DISPLAY ($1)"

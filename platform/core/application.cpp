@@ -50,17 +50,19 @@ int Application::run() {
   // A quit request that a loop nested in some handler keeps from returning
   // here still ends the program, the normal way but from inside that loop.
   loop().setOnQuitWhileNested([this] {
-    const int code = finish();
+    shutDown();
     std::fflush(nullptr);
-    std::_Exit(code);
+    std::_Exit(loop().exitCode());
   });
   loop().run();
   loop().setOnQuitWhileNested(nullptr);
-  return finish();
+  shutDown();
+  return loop().exitCode();
 }
 
-int Application::finish() {
-  // The loop has stopped: close the windows, newest first, then the application.
+void Application::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
   auto windows = Window::all();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->raiseClose();
   try {
@@ -68,7 +70,6 @@ int Application::finish() {
   } catch (...) {
     reportUnhandled(std::current_exception());
   }
-  return loop().exitCode();
 }
 
 Application* currentApplication() { return g_app; }

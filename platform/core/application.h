@@ -54,9 +54,13 @@ class Application {
   // and the process ends there with the exit code.
   int run();
 
+  // Closes every window, newest first, then raises the application's Close;
+  // only the first call does anything. The end of run() comes here, and so
+  // does a process that must end at once (its display gone).
+  void shutDown();
+
  private:
-  // Closes every window and the application; returns the exit code.
-  int finish();
+  bool shutDown_ = false;
 };
 
 // The registered application object (null before one exists).

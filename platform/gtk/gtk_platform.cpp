@@ -13,6 +13,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
+#include "platform/gtk/display_loss.h"
 #include "platform/gtk/gresource_fork.h"
 #include "platform/web/web_host.h"
 #include "platform/web/webkit_engine.h"
@@ -616,6 +617,7 @@ void WindowMirror::onWebDestroy(GtkWidget*, gpointer data) {
 
 GtkPlatform::GtkPlatform(int* argc, char*** argv) {
   if (!gtk_init_check(argc, argv)) throw std::runtime_error("cannot open the display");
+  quitWhenDisplayLost();
   loop_ = std::make_unique<GLibEventLoop>();
   desktop_ = std::make_unique<GtkDesktop>();
   engine_ = std::make_unique<WebKitEngine>();
@@ -657,6 +659,10 @@ void GtkPlatform::detach(Window& window) {
   mirrors_.erase(std::remove_if(mirrors_.begin(), mirrors_.end(),
                                 [&](const std::unique_ptr<WindowMirror>& m) { return m->window() == &window; }),
                  mirrors_.end());
+}
+
+void GtkPlatform::present() {
+  for (auto& m : mirrors_) gtk_window_present(GTK_WINDOW(m->toplevel()));
 }
 
 GtkWidget* GtkPlatform::toplevelOf(const Window& window) const {

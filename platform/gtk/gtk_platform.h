@@ -54,7 +54,8 @@ class GtkDesktop final : public Desktop {
 class GtkPlatform {
  public:
   // Initialises GTK and installs the loop, the desktop, the web engine and
-  // the resource fork; SIGTERM, SIGINT and SIGHUP request a normal quit.
+  // the resource fork; SIGTERM, SIGINT and SIGHUP request a normal quit,
+  // and a lost display ends the process the normal way.
   // Throws std::runtime_error when no display can be opened.
   GtkPlatform(int* argc, char*** argv);
   ~GtkPlatform();
@@ -67,6 +68,8 @@ class GtkPlatform {
   void attach(Window* window) { attach(*window); }
   // Takes the window off the screen.
   void detach(Window& window);
+  // Brings the attached windows to the front and gives them the keyboard.
+  void present();
 
   GLibEventLoop& eventLoop() { return *loop_; }
   GtkDesktop& gtkDesktop() { return *desktop_; }

@@ -27,6 +27,9 @@ e2e_setup() {  # e2e_setup BINDIR
   # The reader goes to this test's own X display, whatever the session has.
   unset WAYLAND_DISPLAY
   export GDK_BACKEND=x11
+  # Nor does it meet the session's bus, where a reader of a test running in
+  # parallel would take this one's start for a second start of its own.
+  unset DBUS_SESSION_BUS_ADDRESS
   trap 'e2e_finish $?' EXIT
   trap 'exit 130' INT TERM
 }
@@ -40,6 +43,19 @@ e2e_finish() {
   else
     rm -rf "$E2E_TMP"
   fi
+}
+
+# A session bus of this test's own; exports DBUS_SESSION_BUS_ADDRESS.
+e2e_private_bus() {
+  command -v dbus-daemon >/dev/null || walk_fail "dbus-daemon is needed"
+  local addr="$WALK_TMP/bus.address"
+  : >"$addr"
+  dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$addr" >"$WALK_TMP/bus.log" 2>&1 &
+  WALK_PIDS+=($!)
+  walk_wait 10 "the session bus" test -s "$addr" || walk_fail "no session bus"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
+  export DBUS_SESSION_BUS_ADDRESS
+  walk_note "private session bus at $DBUS_SESSION_BUS_ADDRESS"
 }
 
 e2e_start_site() {  # e2e_start_site [options...]

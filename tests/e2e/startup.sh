@@ -3,7 +3,8 @@
 # screen plus the toolbar strip and the menu panel, the data folder is made
 # fresh in the private temporary folder (a leftover one wiped without
 # following its links), and SIGTERM, SIGINT and SIGHUP each end the reader
-# the normal way, removing the data folder. Needs no site and no network.
+# the normal way, removing the data folder (and the run's own private folder
+# when the usual one could not be used). Needs no site and no network.
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_setup "${1:-}"
@@ -68,4 +69,17 @@ run_once() {  # run_once SIGNAL
 for sig in TERM INT HUP; do
   run_once "$sig"
 done
+
+# The usual private folder open to others: the reader makes a fresh private
+# folder for the run and removes it at quit, after the data folder.
+chmod 755 "$PRIVATE"
+own_folder() { find "$TMPDIR" -maxdepth 1 -name "morvane-$(id -u)-*" | head -n1; }
+own_pages() { local own; own=$(own_folder); [ -n "$own" ] && [ -f "$own/data_morvane/intro.htm" ]; }
+e2e_start_reader
+walk_wait 15 "the data folder in a fresh private folder" own_pages || walk_fail "no data folder in a fresh private folder"
+[ "$(stat -c %a "$(own_folder)")" = 700 ] || walk_fail "the fresh folder is not private"
+kill -s TERM "$READER_PID"
+e2e_expect_quit 10 "SIGTERM with a fresh private folder"
+[ -z "$(own_folder)" ] || walk_fail "the fresh private folder was left behind: $(own_folder)"
+[ -d "$PRIVATE" ] || walk_fail "the usual folder was touched"
 walk_note "PASS startup"

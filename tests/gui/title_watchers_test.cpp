@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "platform/core/application.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/page_server.h"
 #include "window/gen.h"
 
 namespace {
@@ -52,14 +53,17 @@ class TitleWatchersOnTheEngine : public ::testing::Test {
 // title: only that last, real empty title is an item choice for T2.
 TEST_F(TitleWatchersOnTheEngine, AMenuPageReplacingItselfIsNoItemChoice) {
   constexpr int kLoads = 300;
-  const std::string menu = dir.write(
-      "menu.html",
+  // Served over HTTP: the menu view loads nothing but http: addresses.
+  test_support::PageServer server;
+  ASSERT_EQ(server.error(), "");
+  server.pages["/menu.html"] = {
       "<html><head><title>menu</title><script>"
       "var n = Number((location.search.match(/n=([0-9]+)/) || [0, 0])[1]);"
       "window.onload = function () { setTimeout(function () {"
       "  if (n < " + std::to_string(kLoads) + ") location.replace('menu.html?n=' + (n + 1));"
       "  else document.title = ''; }, n < " + std::to_string(kLoads) + " ? 0 : 500); };"
-      "</script></head><body>menu</body></html>");
+      "</script></head><body>menu</body></html>"};
+  const std::string menu = server.url("/menu.html");
   morvane::gen& w = running();
   w.label("lang").setText("eng");
   int charges = 0;

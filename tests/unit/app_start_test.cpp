@@ -85,6 +85,22 @@ TEST_F(AppStart, RunRaisesOpenThenClosesWindowThenApplication) {
   EXPECT_EQ(w.wpd1->w1, nullptr) << "the window's Close ran";
 }
 
+// The end of run() and a process that must end at once (its display gone)
+// both close through shutDown: the windows and the application close once.
+TEST_F(AppStart, ShutDownClosesOnce) {
+  gen& w = start();
+  app->shutDown();
+  EXPECT_FALSE(fs::exists(dataDir()));
+  EXPECT_EQ(w.wpd1->w1, nullptr) << "the window's Close ran";
+  w.wpd1->w1 = &w;
+  writeFile(dataDir() / "later.txt");
+  platform::Quit(0);
+  EXPECT_EQ(app->run(), 0);
+  app->shutDown();
+  EXPECT_TRUE(fs::exists(dataDir() / "later.txt")) << "the application's Close ran once";
+  EXPECT_EQ(w.wpd1->w1, &w) << "the window's Close ran once";
+}
+
 TEST_F(AppStart, LaunchWithoutDataFolderCreatesTheThreeFolders) {
   ASSERT_FALSE(fs::exists(dataDir()));
   start();
@@ -96,6 +112,29 @@ TEST_F(AppStart, LaunchWithoutDataFolderCreatesTheThreeFolders) {
   EXPECT_EQ(dataDir(), tmp / "data_morvane");
   EXPECT_EQ(tmp.parent_path(), fs::path(tmpdir));
   EXPECT_EQ(fs::status(tmp).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(platform::FallbackTemporaryFolder(), nullptr);
+}
+
+// When the usual private folder cannot be used, the run's own fresh folder
+// goes at quit too, and what sat at the usual name is left alone.
+TEST_F(AppStart, AFallbackTemporaryFolderGoesAtQuit) {
+  const fs::path usual = fs::path(tmpdir) / ("morvane-" + std::to_string(geteuid()));
+  writeFile(usual / "theirs.txt", "theirs");
+  fs::permissions(usual, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  start();
+  const fs::path own = fs::path(platform::TemporaryFolder()->path());
+  ASSERT_NE(own, usual);
+  ASSERT_TRUE(platform::FallbackTemporaryFolder());
+  EXPECT_EQ(platform::FallbackTemporaryFolder()->path(), own.string());
+  EXPECT_EQ(dataDir(), own / "data_morvane");
+  writeFile(dataDir() / "image_actu" / "item" / "p.jpg");
+
+  app->Close();
+
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(usual / "theirs.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmpdir), fs::directory_iterator()), 1) << "nothing else is left";
 }
 
 TEST_F(AppStart, LeftoverDataFolderIsWipedWithoutFollowingLinks) {

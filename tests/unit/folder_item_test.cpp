@@ -1,15 +1,20 @@
 // Folder items: names that cannot leave their folder, links never followed,
 // the private temporary folder, and the text streams.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/application.h"
+#include "platform/files/file_writer.h"
 #include "platform/files/folder_item.h"
 
 using platform::FolderItem;
@@ -77,7 +82,15 @@ class FolderItemTest : public ::testing::Test {
 
 TEST_F(FolderItemTest, ChildTakesExactlyOneSafeName) {
   const std::string unsafe[] = {"", ".", "..", "a/b", "/", "../outside", std::string("a\0b", 3), std::string(1, '\0')};
-  for (const auto& name : unsafe) EXPECT_EQ(data_->Child(name), nullptr) << "name of " << name.size() << " bytes";
+  for (const auto& name : unsafe) {
+    EXPECT_FALSE(platform::isSafeName(name));
+    EXPECT_EQ(data_->Child(name), nullptr) << "name of " << name.size() << " bytes";
+    platform::FileWriter w = platform::FileWriter::create(*data_, name);
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_TRUE(w.failed());
+  }
+  expectOutsideUntouched();
+  EXPECT_EQ(data_->Count(), 0);
   const std::string safe[] = {"a", "..a", ".hidden", "a b", "abc_2.txt"};
   for (const auto& name : safe) {
     auto c = data_->Child(name);
@@ -125,6 +138,11 @@ TEST_F(FolderItemTest, RecursiveWalkNeverEntersLinks) {
   std::vector<std::string> names;
   for (std::int32_t i = 1; i <= data_->Count(); ++i) names.push_back(data_->TrueItem(i)->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "dangling", "file-link", "sub"}));
+  std::vector<std::string> listed;
+  for (const auto& item : data_->Children()) listed.push_back(item->Name());
+  EXPECT_EQ(listed, names);
+  EXPECT_TRUE(data_->Child("a.txt")->Children().empty());
+  EXPECT_TRUE(data_->Child("file-link")->Children().empty());
   EXPECT_EQ(data_->TrueItem(0), nullptr);
   EXPECT_EQ(data_->TrueItem(5), nullptr);
 
@@ -134,20 +152,149 @@ TEST_F(FolderItemTest, RecursiveWalkNeverEntersLinks) {
   expectOutsideUntouched();
 }
 
-TEST_F(FolderItemTest, FileCreationDoesNotFollowAPlantedLink) {
-  auto target = outside_->Child("keep.txt");
+// What stands at a file's name when it is created is replaced, never
+// written through; what it pointed at stays as it was.
+TEST_F(FolderItemTest, FileCreationReplacesWhatStandsAtTheName) {
+  auto keep = outside_->Child("keep.txt");
   auto missing = outside_->Child("not-yet");
-  for (const auto& linkTarget : {target, missing}) {
-    SCOPED_TRACE(linkTarget->path());
-    auto planted = data_->Child("list.txt");
-    link(linkTarget, planted);
-    EXPECT_EQ(planted->CreateTextFile(), nullptr);
-    EXPECT_EQ(planted->CreateBinaryFile("text/plain"), nullptr);
-    EXPECT_EQ(planted->OpenAsTextFile(), nullptr);
-    EXPECT_TRUE(planted->Delete());
+  struct Case {
+    const char* name;
+    std::function<void(const FolderItemPtr& at)> plant;
+  } cases[] = {
+      {"link to a file outside", [&](const FolderItemPtr& at) { link(keep, at); }},
+      {"dangling link", [&](const FolderItemPtr& at) { link(missing, at); }},
+      {"hard link to a file outside",
+       [&](const FolderItemPtr& at) { ASSERT_EQ(::link(keep->path().c_str(), at->path().c_str()), 0); }},
+      {"named pipe", [](const FolderItemPtr& at) { ASSERT_EQ(mkfifo(at->path().c_str(), 0600), 0); }},
+      {"old file", [](const FolderItemPtr& at) { write(at, "a long old content"); }},
+  };
+  for (const auto& c : cases) {
+    for (bool text : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (text ? ", text" : ", binary"));
+      auto at = data_->Child("list.txt");
+      c.plant(at);
+      if (text) {
+        auto out = at->CreateTextFile();
+        ASSERT_TRUE(out);
+        out->WriteLine("new");
+        out->Close();
+        EXPECT_FALSE(out->failed());
+      } else {
+        auto out = at->CreateBinaryFile("");
+        ASSERT_TRUE(out);
+        out->Write("new\n");
+        out->Close();
+        EXPECT_FALSE(out->failed());
+      }
+      struct stat st {};
+      ASSERT_EQ(lstat(at->path().c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_EQ(at->readAll(), "new\n");
+      expectOutsideUntouched();
+      EXPECT_FALSE(missing->Exists());
+      EXPECT_TRUE(at->Delete());
+    }
+  }
+}
+
+std::vector<std::string> g_traced;
+void traceTo(const std::string& line) { g_traced.push_back(line); }
+
+// Traces of the debug channel, gathered while the fixture lives.
+class Traces {
+ public:
+  Traces() {
+    g_traced.clear();
+    platform::DebugMessageEnable(true);
+    platform::setTraceSink(traceTo);
+  }
+  ~Traces() {
+    platform::setTraceSink(nullptr);
+    platform::DebugMessageEnable(false);
+  }
+  const std::vector<std::string>& lines() const { return g_traced; }
+  void clear() { g_traced.clear(); }
+};
+
+TEST_F(FolderItemTest, AFolderAtAFilesNameStaysAndTheCreationFails) {
+  Traces traces;
+  auto at = data_->Child("page.htm");
+  ASSERT_TRUE(at->CreateAsFolder());
+  const std::string why = "cannot create " + at->path() + ": " + std::strerror(EEXIST);
+  EXPECT_EQ(at->CreateTextFile(), nullptr);
+  EXPECT_EQ(at->CreateBinaryFile(""), nullptr);
+  EXPECT_EQ(traces.lines(), (std::vector<std::string>{why, why}));
+  platform::FileWriter w = platform::FileWriter::create(*at);
+  EXPECT_FALSE(w.isOpen());
+  EXPECT_FALSE(w.write("x"));
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(w.failure(), why);
+  EXPECT_TRUE(at->Directory());
+}
+
+// Reading never follows a link and never waits on something that is not a
+// regular file: a pipe at a list file's name must not block the reader.
+TEST_F(FolderItemTest, OnlyRegularFilesAreRead) {
+  auto keep = outside_->Child("keep.txt");
+  auto pipe = data_->Child("pipe.txt");
+  ASSERT_EQ(mkfifo(pipe->path().c_str(), 0600), 0);
+  auto viaLink = data_->Child("link.txt");
+  link(keep, viaLink);
+  for (const auto& item : {pipe, viaLink, data_->Child("missing"), data_}) {
+    SCOPED_TRACE(item->path());
+    EXPECT_EQ(item->OpenAsTextFile(), nullptr);
+    EXPECT_EQ(item->readAll(), "");
+  }
+}
+
+// A folder on the way to an item swapped for a link while the reader works:
+// nothing happens outside the data folder.
+TEST_F(FolderItemTest, AFolderSwappedForALinkStopsTheWalk) {
+  auto sub = data_->Child("sub");
+  ASSERT_TRUE(sub->CreateAsFolder());
+  write(sub->Child("keep.txt"), "mine");
+  auto item = sub->Child("keep.txt");
+  auto fresh = sub->Child("new.txt");
+  auto folder = sub->Child("deeper");
+  ASSERT_EQ(rename(sub->path().c_str(), (root_ + "/moved").c_str()), 0);
+  link(outside_, sub);
+
+  EXPECT_FALSE(item->Exists());
+  EXPECT_FALSE(item->Delete());
+  EXPECT_EQ(item->OpenAsTextFile(), nullptr);
+  EXPECT_EQ(fresh->CreateTextFile(), nullptr);
+  EXPECT_FALSE(platform::FileWriter::create(*sub, "new.txt").isOpen());
+  EXPECT_FALSE(folder->CreateAsFolder());
+  EXPECT_EQ(sub->Children().size(), 0u);
+  EXPECT_EQ(sub->Count(), 0);
+  expectOutsideUntouched();
+  EXPECT_FALSE(outside_->Child("new.txt")->Exists());
+  EXPECT_FALSE(outside_->Child("deeper")->Exists());
+}
+
+// Items a listing gave are reached through the folder held open: a wipe that
+// has listed a folder stays in it when its name is swapped for a link.
+TEST_F(FolderItemTest, ListedItemsStayInTheirFolder) {
+  auto sub = data_->Child("sub");
+  ASSERT_TRUE(sub->CreateAsFolder());
+  write(sub->Child("keep.txt"), "mine");
+  write(sub->Child("z.txt"), "mine");
+  const std::vector<FolderItemPtr> items = sub->Children();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->Name(), "keep.txt");
+  EXPECT_EQ(items[1]->path(), sub->path() + "/z.txt");
+  ASSERT_EQ(rename(sub->path().c_str(), (root_ + "/moved").c_str()), 0);
+  link(outside_, sub);
+
+  for (const auto& i : items) {
+    EXPECT_TRUE(i->Exists());
+    EXPECT_EQ(i->readAll(), "mine");
+    EXPECT_TRUE(i->Delete());
   }
   expectOutsideUntouched();
-  EXPECT_FALSE(missing->Exists());
+  EXPECT_TRUE(std::filesystem::is_empty(root_ + "/moved"));
 }
 
 TEST_F(FolderItemTest, CreatedFilesArePrivateAndStartEmpty) {
@@ -192,9 +339,85 @@ TEST_F(FolderItemTest, ReadLineSplitsEveryLineEnd) {
   }
 }
 
-TEST_F(FolderItemTest, OpenAsTextFileNeedsARegularFile) {
-  EXPECT_EQ(data_->Child("missing")->OpenAsTextFile(), nullptr);
-  EXPECT_EQ(data_->OpenAsTextFile(), nullptr);
+// Lets files grow to a few bytes only, so that a write fails as on a full
+// disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_;
+};
+
+// A write that fails is never silent: the writer and the streams remember
+// the first failure with its reason and write nothing more; the streams
+// trace it once on the debug channel.
+TEST_F(FolderItemTest, AFailedWriteIsRememberedAndTraced) {
+  Traces traces;
+  struct Case {
+    const char* name;
+    bool traced;
+    std::function<std::pair<bool, std::string>(const FolderItemPtr& f)> writeTwiceAndClose;
+  } cases[] = {
+      {"text stream", true,
+       [](const FolderItemPtr& f) {
+         auto out = f->CreateTextFile();
+         out->WriteLine("0123456789");
+         out->WriteLine("abc");
+         out->Close();
+         return std::make_pair(out->failed(), out->failure());
+       }},
+      {"binary stream", true,
+       [](const FolderItemPtr& f) {
+         auto out = f->CreateBinaryFile("");
+         out->Write("0123456789\n");
+         out->Write("abc\n");
+         out->Close();
+         return std::make_pair(out->failed(), out->failure());
+       }},
+      {"writer", false,
+       [](const FolderItemPtr& f) {
+         platform::FileWriter w = platform::FileWriter::create(*f);
+         EXPECT_FALSE(w.write("0123456789\n"));
+         EXPECT_FALSE(w.write("abc\n"));
+         EXPECT_FALSE(w.close());
+         EXPECT_FALSE(w.isOpen());
+         return std::make_pair(w.failed(), w.failure());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    traces.clear();
+    auto f = data_->Child("intro.htm");
+    std::pair<bool, std::string> result;
+    {
+      FileSizeLimit limit(4);
+      result = c.writeTwiceAndClose(f);
+    }
+    EXPECT_TRUE(result.first);
+    EXPECT_EQ(result.second, "cannot write " + f->path() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(f->readAll(), "0123") << "nothing written after the failure";
+    EXPECT_EQ(traces.lines(), c.traced ? std::vector<std::string>{result.second} : std::vector<std::string>{});
+  }
+  // Without a failure nothing is traced.
+  traces.clear();
+  auto out = data_->Child("ok.htm")->CreateTextFile();
+  out->WriteLine("fine");
+  out->Close();
+  EXPECT_FALSE(out->failed());
+  EXPECT_EQ(out->failure(), "");
+  EXPECT_TRUE(traces.lines().empty());
 }
 
 // The private temporary folder, chosen again whenever TMPDIR changes.

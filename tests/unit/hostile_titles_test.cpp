@@ -161,6 +161,10 @@ TEST_F(HostileTitles, GeneratedTitlesShowOnlyTheContentServerOrTheDataFolder) {
   for (int i = 0; i < 3000; ++i) {
     std::string title;
     for (int n = count(random); n > 0; --n) title += pieces()[pick(random)];
+    // Every fourth title is framed as an item address of the content server,
+    // so that the mix also reaches valid items (only a list name that ends
+    // in ".txt" makes one).
+    if (i % 4 == 0) title = "web" + contentBase().substr(4) + title + "/load.html";
     SCOPED_TRACE(::testing::PrintToString(title));
     w().label("lang").setText(languages[i % 3]);
 
