@@ -25,7 +25,7 @@ IdleInhibitor::IdleInhibitor(GDBusConnection* connection, std::string appName, s
       cancel_(g_cancellable_new()),
       appName_(std::move(appName)),
       reason_(std::move(reason)) {
-  askPortal();
+  ask(Held::Portal);
 }
 
 IdleInhibitor::~IdleInhibitor() {
@@ -35,53 +35,43 @@ IdleInhibitor::~IdleInhibitor() {
   release();
 }
 
-void IdleInhibitor::askPortal() {
-  GVariantBuilder options;
-  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(reason_.c_str()));
-  g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, kPortalInhibit, "Inhibit",
-                         g_variant_new("(sua{sv})", "", kPortalInhibitIdle, &options), G_VARIANT_TYPE("(o)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(), &IdleInhibitor::onPortalReply, this);
+void IdleInhibitor::ask(Held service) {
+  asking_ = service;
+  if (service == Held::Portal) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(reason_.c_str()));
+    g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, kPortalInhibit, "Inhibit",
+                           g_variant_new("(sua{sv})", "", kPortalInhibitIdle, &options), G_VARIANT_TYPE("(o)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(), &IdleInhibitor::onReply, this);
+  } else {
+    g_dbus_connection_call(connection_.get(), kScreenSaverName, kScreenSaverPath, kScreenSaverName, "Inhibit",
+                           g_variant_new("(ss)", appName_.c_str(), reason_.c_str()), G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(), &IdleInhibitor::onReply, this);
+  }
 }
 
-void IdleInhibitor::askScreenSaver() {
-  g_dbus_connection_call(connection_.get(), kScreenSaverName, kScreenSaverPath, kScreenSaverName, "Inhibit",
-                         g_variant_new("(ss)", appName_.c_str(), reason_.c_str()), G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(), &IdleInhibitor::onScreenSaverReply, this);
-}
-
-// The callbacks look at the result before the object: once cancelled, the
-// object may be gone.
-void IdleInhibitor::onPortalReply(GObject* source, GAsyncResult* result, gpointer data) {
+// Looks at the result before the object: once cancelled, the object may be gone.
+void IdleInhibitor::onReply(GObject* source, GAsyncResult* result, gpointer data) {
   glib::GErrorHolder error;
   glib::GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
   if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto* self = static_cast<IdleInhibitor*>(data);
+  const Held service = self->asking_;
   if (!reply) {
-    // No portal, or one without the inhibit interface.
-    trace("portal", error);
-    self->askScreenSaver();
+    trace(service == Held::Portal ? "portal" : "screen saver", error);
+    // No portal, or one without the inhibit interface: the screen saver next.
+    if (service == Held::Portal) self->ask(Held::ScreenSaver);
     return;
   }
-  const gchar* handle = nullptr;
-  g_variant_get(reply.get(), "(&o)", &handle);
-  self->request_ = handle;
-  self->held_ = Held::Portal;
-}
-
-void IdleInhibitor::onScreenSaverReply(GObject* source, GAsyncResult* result, gpointer data) {
-  glib::GErrorHolder error;
-  glib::GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
-  if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-  auto* self = static_cast<IdleInhibitor*>(data);
-  if (!reply) {
-    trace("screen saver", error);
-    return;
+  if (service == Held::Portal) {
+    const gchar* handle = nullptr;
+    g_variant_get(reply.get(), "(&o)", &handle);
+    self->request_ = handle;
+  } else {
+    g_variant_get(reply.get(), "(u)", &self->cookie_);
   }
-  guint32 cookie = 0;
-  g_variant_get(reply.get(), "(u)", &cookie);
-  self->cookie_ = cookie;
-  self->held_ = Held::ScreenSaver;
+  self->held_ = service;
 }
 
 // Gives the inhibitor back and waits until the request has left for the bus,

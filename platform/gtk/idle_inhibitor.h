@@ -30,16 +30,15 @@ class IdleInhibitor {
  private:
   enum class Held { Nothing, Portal, ScreenSaver };
 
-  void askPortal();
-  void askScreenSaver();
+  void ask(Held service);
   void release();
-  static void onPortalReply(GObject* source, GAsyncResult* result, gpointer data);
-  static void onScreenSaverReply(GObject* source, GAsyncResult* result, gpointer data);
+  static void onReply(GObject* source, GAsyncResult* result, gpointer data);
 
   glib::GObjectPtr<GDBusConnection> connection_;
   glib::GObjectPtr<GCancellable> cancel_;
   std::string appName_;
   std::string reason_;
+  Held asking_ = Held::Nothing;  // whom the call in flight asks
   Held held_ = Held::Nothing;
   std::string request_;     // the portal's request object that holds the inhibitor
   std::uint32_t cookie_ = 0;  // the screen saver's handle of the inhibitor
