@@ -130,7 +130,13 @@ walk_dark_box() {  # walk_dark_box FILE [WxH+X+Y]
 
 # --- input --------------------------------------------------------------------
 
-walk_move() { xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"; }
+# Moves the pointer and waits until it is there. xdotool's --sync waits for
+# the pointer to move, so a move to where it already is is left out.
+walk_move() {
+  [[ $(xdotool getmouselocation 2>/dev/null) =~ ^x:([0-9]+)\ y:([0-9]+) ]] &&
+    [ "${BASH_REMATCH[1]}" = "$1" ] && [ "${BASH_REMATCH[2]}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"
+}
 walk_click() { walk_move "$1" "$2"; sleep 0.15; xdotool click 1; }
 walk_key() { xdotool key "$1"; }
 # A small movement around a point, to raise motion events.
@@ -222,25 +228,24 @@ walk_show_strip() {
   walk_wiggle $((WALK_W / 2)) $((WALK_H / 2))
 }
 
-# Enters a toolbar button until its hover image (white letters; the normal
-# and blinking images have none) is up, then clicks it. WALK_MOVED_NS: the
-# time just before the last movement, WALK_CLICKED_NS: of the click.
+# Whether the toolbar button at LEFT shows its hover image (white letters;
+# the normal and blinking images have none).
+walk_hover_shown() {  # walk_hover_shown LEFT WIDTH
+  local f; f="$(walk_tmp)/button.png"
+  walk_shot "$f" "${2}x15+${1}+2" || return 1
+  [ "$(convert "$f" -colorspace gray -threshold 95% -format '%[fx:mean>0]' info: 2>/dev/null)" = 1 ]
+}
+
+# Enters a toolbar button once, from below (a movement that also brings the
+# strip down), waits for its hover image and clicks it. A button that does
+# not show its hover image on that entry is a failure. WALK_MOVED_NS: the time
+# just before the last movement, WALK_CLICKED_NS: of the click.
 walk_hover_click() {  # walk_hover_click LEFT WIDTH
-  local left=$1 width=$2 x=$(($1 + $2 / 2)) f white
-  f="$(walk_tmp)/button.png"
-  for _ in $(seq 30); do
-    walk_move "$x" 60; WALK_MOVED_NS=$(date +%s%N); walk_move "$x" 9; sleep 0.2
-    walk_shot "$f" "${width}x15+${left}+2"
-    white=$(convert "$f" -colorspace gray -threshold 95% -format '%[fx:mean>0]' info: 2>/dev/null)
-    if [ "$white" = 1 ]; then
-      WALK_CLICKED_NS=$(date +%s%N)
-      xdotool click 1
-      return 0
-    fi
-    sleep 0.2
-  done
-  walk_note "the button at x=$left never showed its hover image"
-  return 1
+  local left=$1 width=$2 x=$(($1 + $2 / 2))
+  walk_move "$x" 60; WALK_MOVED_NS=$(date +%s%N); walk_move "$x" 9
+  walk_wait 2 "the hover image of the button at x=$left" walk_hover_shown "$left" "$width" || return 1
+  WALK_CLICKED_NS=$(date +%s%N)
+  xdotool click 1
 }
 walk_menu_button() { walk_hover_click $((WALK_W - 92)) 54; }
 walk_skip_button() { walk_hover_click $((WALK_W - 138)) 37; }

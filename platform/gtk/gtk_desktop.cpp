@@ -4,44 +4,68 @@
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
 
+#include <memory>
+#include <string>
+
+#include "platform/core/application.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/window.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/idle_inhibitor.h"
 
 namespace platform {
 
 namespace {
 constexpr const char* kScreenSaverName = "org.freedesktop.ScreenSaver";
 constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
+constexpr const char* kInhibitReason = "Showing the news full screen";
+
+// The name the desktop shows for the inhibitor: the application's name, or
+// the program's.
+std::string programName() {
+  const char* name = g_get_application_name();
+  return name != nullptr && *name != '\0' ? name : "morvane";
+}
 }  // namespace
 
 // The session bus, reached without blocking: the connection is asked for in
-// the background, and the screen saver is called only while its name has an
-// owner there.
+// the background. Once it is there, the idle inhibitor is taken and held
+// until the desktop goes, and the screen saver is called only while its name
+// has an owner there.
 struct GtkDesktop::Bus {
-  GCancellable* cancel = g_cancellable_new();
-  GDBusConnection* connection = nullptr;
+  glib::GObjectPtr<GCancellable> cancel{g_cancellable_new()};
+  glib::GObjectPtr<GDBusConnection> connection;
+  std::unique_ptr<IdleInhibitor> inhibitor;
   guint watch = 0;
   bool screenSaver = false;
 
   Bus() {
     // Without a session bus address GIO would try to start one; skip it.
     if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;
-    g_bus_get(G_BUS_TYPE_SESSION, cancel, &Bus::onBus, this);
+    g_bus_get(G_BUS_TYPE_SESSION, cancel.get(), &Bus::onBus, this);
   }
   ~Bus() {
-    g_cancellable_cancel(cancel);
+    g_cancellable_cancel(cancel.get());
+    inhibitor.reset();  // gives the inhibitor back
     if (watch != 0) g_bus_unwatch_name(watch);
-    if (connection != nullptr) g_object_unref(connection);
-    g_object_unref(cancel);
   }
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
 
   static void onBus(GObject*, GAsyncResult* result, gpointer data) {
-    GDBusConnection* c = g_bus_get_finish(result, nullptr);
-    if (c == nullptr) return;  // no bus, or cancelled: the Bus may be gone
+    glib::GErrorHolder error;
+    glib::GObjectPtr<GDBusConnection> c(g_bus_get_finish(result, error.out()));
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the Bus is gone
+    if (!c) {
+      DebugMessage("session bus: " + error.message());
+      return;
+    }
     auto* self = static_cast<Bus*>(data);
-    self->connection = c;
-    self->watch = g_bus_watch_name_on_connection(c, kScreenSaverName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                 &Bus::onAppeared, &Bus::onVanished, self, nullptr);
+    self->connection = std::move(c);
+    self->inhibitor = std::make_unique<IdleInhibitor>(self->connection.get(), programName(), kInhibitReason);
+    self->watch = g_bus_watch_name_on_connection(self->connection.get(), kScreenSaverName,
+                                                 G_BUS_NAME_WATCHER_FLAGS_NONE, &Bus::onAppeared, &Bus::onVanished,
+                                                 self, nullptr);
   }
   static void onAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
     static_cast<Bus*>(data)->screenSaver = true;
@@ -50,14 +74,15 @@ struct GtkDesktop::Bus {
     static_cast<Bus*>(data)->screenSaver = false;
   }
   static void onReply(GObject* source, GAsyncResult* result, gpointer) {
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);  // errors are of no interest
+    // Errors are of no interest: GNOME answers NotSupported, for one.
+    glib::GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   }
 
   bool report() {
-    if (connection == nullptr || !screenSaver) return false;
-    g_dbus_connection_call(connection, kScreenSaverName, kScreenSaverPath, kScreenSaverName, "SimulateUserActivity",
-                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &Bus::onReply, nullptr);
+    if (!connection || !screenSaver) return false;
+    g_dbus_connection_call(connection.get(), kScreenSaverName, kScreenSaverPath, kScreenSaverName,
+                           "SimulateUserActivity", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+                           &Bus::onReply, nullptr);
     return true;
   }
 };
@@ -95,6 +120,8 @@ void GtkDesktop::msgBox(const std::string& text) {
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }
+
+bool GtkDesktop::idleInhibited() const { return bus_->inhibitor && bus_->inhibitor->held(); }
 
 void GtkDesktop::reportUserActivity() {
   GdkDisplay* display = gdk_display_get_default();

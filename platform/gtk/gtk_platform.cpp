@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <stdexcept>
@@ -102,8 +103,10 @@ class WindowMirror final : public WindowObserver {
   // Window coordinates of a pointer position on the screen.
   void toWindow(double xRoot, double yRoot, int& x, int& y) const;
   RectControl* controlAt(int x, int y) const;
-  void pointerAt(double xRoot, double yRoot);
+  void pointerAt(double xRoot, double yRoot, bool motion);
   void pointerGone();
+  void settleHover();
+  void queueSettleHover();
 
   static gboolean onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data);
   static gboolean onDrawContent(GtkWidget* w, cairo_t* cr, gpointer data);
@@ -127,11 +130,18 @@ class WindowMirror final : public WindowObserver {
   GtkWidget* stage_ = nullptr;
   GtkWidget* content_ = nullptr;
   std::unordered_map<Control*, std::unique_ptr<Item>> items_;
+  // The control the pointer was last found over, and where the pointer last
+  // was on the screen while over the toplevel: the control under it is
+  // looked for again whenever the window or a control changes.
   RectControl* hover_ = nullptr;
-  // The pointer's last screen position, to tell a movement from the window
-  // moving under a pointer at rest.
-  bool pointerKnown_ = false;
+  bool pointerInside_ = false;
   double pointerXRoot_ = 0, pointerYRoot_ = 0;
+  bool settling_ = false;
+  guint settleIdle_ = 0;
+  // Where the last motion event was: only a motion event to another place is
+  // a movement.
+  bool motionKnown_ = false;
+  double motionXRoot_ = 0, motionYRoot_ = 0;
   WebHost* pressed_ = nullptr;
   guint paintIdle_ = 0;
   // What the content last showed: only a change of it is redrawn.
@@ -197,6 +207,7 @@ WindowMirror::WindowMirror(Window& w) : window_(&w) {
 
 WindowMirror::~WindowMirror() {
   if (paintIdle_ != 0) g_source_remove(paintIdle_);
+  if (settleIdle_ != 0) g_source_remove(settleIdle_);
   if (alive() && window_->observer() == this) window_->setObserver(nullptr);
   for (auto& [c, item] : items_) {
     releaseWeb(*item);
@@ -228,6 +239,7 @@ void WindowMirror::windowChanged() {
   shownHeight_ = w.Height();
   shownBackColor_ = w.BackColor();
   applyCursor();
+  queueSettleHover();
 }
 
 void WindowMirror::controlAdded(Control& c) {
@@ -246,12 +258,14 @@ void WindowMirror::controlAdded(Control& c) {
   items_[&c] = std::move(item);
   sync(ref);
   restack();
+  queueSettleHover();
 }
 
 void WindowMirror::controlChanged(Control& c) {
   auto it = items_.find(&c);
   if (it == items_.end()) return;
   sync(*it->second);
+  queueSettleHover();
 }
 
 void WindowMirror::placeWidget(GtkWidget* w, const RectControl& c) {
@@ -380,11 +394,13 @@ void WindowMirror::applyWebCursor(GtkWidget* web) {
   }
 }
 
+// The stage stays where it is; the content stands on it at the window's Left
+// and Top as the model has them, also before the screen has caught up.
 void WindowMirror::toWindow(double xRoot, double yRoot, int& x, int& y) const {
   int ox = 0, oy = 0;
-  if (GdkWindow* gw = gtk_widget_get_window(content_)) gdk_window_get_origin(gw, &ox, &oy);
-  x = static_cast<int>(xRoot) - ox;
-  y = static_cast<int>(yRoot) - oy;
+  if (GdkWindow* gw = gtk_layout_get_bin_window(GTK_LAYOUT(stage_))) gdk_window_get_origin(gw, &ox, &oy);
+  x = static_cast<int>(std::floor(xRoot)) - ox - window_->Left();
+  y = static_cast<int>(std::floor(yRoot)) - oy - window_->Top();
 }
 
 // The topmost shown control under a window position (the latest created).
@@ -399,36 +415,71 @@ RectControl* WindowMirror::controlAt(int x, int y) const {
   return nullptr;
 }
 
-// The pointer is at this place of the screen: enter and exit as it crosses
-// controls, then, when it has moved, the control's and the window's
-// MouseMove. A window moved under a pointer at rest (crossing events at the
-// same place) is no movement: otherwise the strip, hidden after the rest,
-// would come straight back under a pointer left at the top of the screen.
-void WindowMirror::pointerAt(double xRoot, double yRoot) {
+// The pointer is at this place of the screen. Enter and exit as it crosses
+// controls; then, for a motion event to another place, the MouseMove of the
+// control under it and of the window. Crossing events are never a movement:
+// they also come when the window moves under a pointer at rest, and may carry
+// the position in whole pixels where motion events carried fractions.
+void WindowMirror::pointerAt(double xRoot, double yRoot, bool motion) {
   if (!alive()) return;
-  int x = 0, y = 0;
-  toWindow(xRoot, yRoot, x, y);
-  RectControl* now = controlAt(x, y);
-  if (now != hover_) {
-    RectControl* old = hover_;
-    hover_ = now;
-    if (old != nullptr) old->raiseMouseExit();
-    if (now != nullptr) now->raiseMouseEnter();
-  }
-  const bool moved = !pointerKnown_ || xRoot != pointerXRoot_ || yRoot != pointerYRoot_;
-  pointerKnown_ = true;
+  pointerInside_ = true;
   pointerXRoot_ = xRoot;
   pointerYRoot_ = yRoot;
-  if (!moved) return;
-  if (now != nullptr) now->raiseMouseMove(x - now->Left(), y - now->Top());
+  settleHover();
+  if (!motion || (motionKnown_ && xRoot == motionXRoot_ && yRoot == motionYRoot_)) return;
+  motionKnown_ = true;
+  motionXRoot_ = xRoot;
+  motionYRoot_ = yRoot;
+  int x = 0, y = 0;
+  toWindow(xRoot, yRoot, x, y);
+  if (hover_ != nullptr) hover_->raiseMouseMove(x - hover_->Left(), y - hover_->Top());
+  if (!alive()) return;
   window_->raiseMouseMove(x, y);
+  settleHover();
 }
 
 void WindowMirror::pointerGone() {
-  if (!alive() || hover_ == nullptr) return;
-  RectControl* old = hover_;
-  hover_ = nullptr;
-  old->raiseMouseExit();
+  pointerInside_ = false;
+  motionKnown_ = false;
+  settleHover();
+}
+
+// Finds the control under the pointer again and raises MouseExit on the one
+// it was over and MouseEnter on the new one. A handler that swaps a picture
+// for another at the same place changes what is under the pointer, so this
+// repeats until nothing changes (a few rounds at most).
+void WindowMirror::settleHover() {
+  if (settling_) return;
+  settling_ = true;
+  for (int round = 0; round < 4 && alive(); ++round) {
+    RectControl* now = nullptr;
+    if (pointerInside_) {
+      int x = 0, y = 0;
+      toWindow(pointerXRoot_, pointerYRoot_, x, y);
+      now = controlAt(x, y);
+    }
+    if (now == hover_) break;
+    RectControl* old = hover_;
+    hover_ = now;
+    if (old != nullptr) old->raiseMouseExit();
+    if (now != nullptr && alive()) now->raiseMouseEnter();
+  }
+  settling_ = false;
+}
+
+// A control or the window has changed: once the handler that changed it has
+// run, before the next event, look again at what the pointer is over.
+void WindowMirror::queueSettleHover() {
+  if (settling_ || !pointerInside_ || settleIdle_ != 0) return;
+  settleIdle_ = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer d) -> gboolean {
+        auto* m = static_cast<WindowMirror*>(d);
+        m->settleIdle_ = 0;
+        m->settleHover();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 gboolean WindowMirror::onDrawStage(GtkWidget*, cairo_t* cr, gpointer) {
@@ -507,7 +558,7 @@ gboolean WindowMirror::onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data) {
 
 gboolean WindowMirror::onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   auto* self = static_cast<WindowMirror*>(data);
-  self->pointerAt(e->x_root, e->y_root);
+  self->pointerAt(e->x_root, e->y_root, true);
   return FALSE;
 }
 
@@ -517,12 +568,14 @@ gboolean WindowMirror::onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data
     if (e->detail != GDK_NOTIFY_INFERIOR) self->pointerGone();
     return FALSE;
   }
-  self->pointerAt(e->x_root, e->y_root);
+  self->pointerAt(e->x_root, e->y_root, false);
   return FALSE;
 }
 
 gboolean WindowMirror::onButtonPress(GtkWidget*, GdkEventButton* e, gpointer data) {
   auto* self = static_cast<WindowMirror*>(data);
+  // The press tells where the pointer is; what it is over is settled first.
+  self->pointerAt(e->x_root, e->y_root, false);
   if (!self->alive()) return FALSE;
   int x = 0, y = 0;
   self->toWindow(e->x_root, e->y_root, x, y);
@@ -533,7 +586,9 @@ gboolean WindowMirror::onButtonPress(GtkWidget*, GdkEventButton* e, gpointer dat
     return FALSE;
   }
   if (e->type != GDK_BUTTON_PRESS) return FALSE;
-  return c->raiseMouseDown(x - c->Left(), y - c->Top()) ? TRUE : FALSE;
+  const bool handled = c->raiseMouseDown(x - c->Left(), y - c->Top());
+  self->settleHover();
+  return handled ? TRUE : FALSE;
 }
 
 gboolean WindowMirror::onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
@@ -559,13 +614,13 @@ gboolean WindowMirror::onDelete(GtkWidget*, GdkEvent*, gpointer) {
 
 gboolean WindowMirror::onWebMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   auto* item = static_cast<Item*>(data);
-  item->mirror->pointerAt(e->x_root, e->y_root);
+  item->mirror->pointerAt(e->x_root, e->y_root, true);
   return FALSE;  // the page gets the motion too
 }
 
 gboolean WindowMirror::onWebCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
   auto* item = static_cast<Item*>(data);
-  item->mirror->pointerAt(e->x_root, e->y_root);
+  item->mirror->pointerAt(e->x_root, e->y_root, false);
   return FALSE;
 }
 

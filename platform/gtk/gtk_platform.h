@@ -26,8 +26,10 @@ class GResourceFork;
 class WindowMirror;
 
 // The desktop on GTK: screen sizes from GDK's monitors, a modal message box,
-// and the keep-awake report (X11 screen-saver reset, and the freedesktop
-// screen saver's SimulateUserActivity on the session bus when it is there).
+// and keeping the screen awake: the keep-awake report (X11 screen-saver
+// reset, and the freedesktop screen saver's SimulateUserActivity on the
+// session bus when it is there), and an idle inhibitor held on the session
+// bus from creation until destruction.
 class GtkDesktop final : public Desktop {
  public:
   GtkDesktop();
@@ -43,6 +45,8 @@ class GtkDesktop final : public Desktop {
   // Reports made so far to the X server and to the session bus (for tests).
   int x11Reports() const { return x11Reports_; }
   int dbusReports() const { return dbusReports_; }
+  // Whether the desktop has granted the idle inhibitor.
+  bool idleInhibited() const;
 
  private:
   struct Bus;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The close button: the strip goes up, the goodbye page shows, and the reader
-# quits five seconds after the click (not before), removing the data folder.
-# Then the "credit" page: a click in the main view quits.
+# quits five seconds after the click (not before), removing the data folder;
+# Escape meanwhile quits at once. Then the "credit" page: a click in the main
+# view quits.
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_enter_namespace "$0" "$@"
@@ -32,6 +33,16 @@ while [ "$(elapsed_ms)" -lt 4300 ]; do
 done
 e2e_expect_quit 8 "the close button"
 walk_note "ok: quit $(elapsed_ms) ms after the close button"
+
+# --- Escape in the closing phase quits at once
+rm -rf "$TMPDIR"/*
+e2e_reader_to_front_item
+walk_close_button || walk_fail "the close button could not be clicked"
+clicked=$WALK_CLICKED_NS
+walk_wait 4 "the goodbye page" goodbye_shown || walk_fail "no goodbye page with the strip up"
+walk_key Escape
+e2e_expect_quit 3 "Escape in the closing phase"
+[ "$(elapsed_ms)" -lt 4300 ] || walk_fail "Escape in the closing phase waited for the close button's quit"
 
 # --- a click on the "credit" page
 rm -rf "$TMPDIR"/*

@@ -5,7 +5,9 @@
 # strip goes back above the screen and the pointer is hidden (an all-clear
 # cursor image, read with XFixes), over the main view and over the strip's
 # place alike, with the menu panel slid out; the next movement shows the
-# pointer again. Escape quits and removes the data folder.
+# pointer again. The menu panel slides out 2.5 s after the pointer leaves the
+# menu view, unless it comes back before. Escape quits and removes the data
+# folder.
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_enter_namespace "$0" "$@"
@@ -116,6 +118,31 @@ rest_hides "$moved_ms" "over the menu panel, at the top of the screen"
 walk_panel_out || walk_fail "the menu panel stayed in after the rest"
 walk_note "ok: the menu panel went out with the strip"
 move_shows "$mid_x" "$mid_y" 0 "after the panel went out"
+
+# The menu panel slides out 2.5 s after the pointer leaves the menu view,
+# unless the pointer comes back over it before.
+panel_x=$((WALK_W - 60))
+over_menu_view() { walk_wiggle "$panel_x" "$mid_y"; }
+e2e_open_menu_panel
+over_menu_view
+walk_move "$mid_x" "$mid_y"
+sleep 1.5
+walk_panel_in || walk_fail "the menu panel went out 1.5 s after the pointer left the menu view"
+over_menu_view
+sleep 1.5
+walk_panel_in || walk_fail "the menu panel went out although the pointer came back over the menu view"
+walk_note "ok: the menu panel stays in when the pointer comes back within 2.5 s"
+left_ms=$(now_ms)
+walk_move "$mid_x" "$mid_y"
+while ! walk_panel_out; do
+  t=$(($(now_ms) - left_ms))
+  [ "$t" -le 4000 ] || walk_fail "the menu panel was still in ${t} ms after the pointer left the menu view"
+  sleep 0.1
+done
+t=$(($(now_ms) - left_ms))
+[ "$t" -ge 2400 ] || walk_fail "the menu panel went out ${t} ms after the pointer left the menu view, before 2.5 s"
+strip_down || walk_fail "the strip went up with the menu panel"
+walk_note "ok: the menu panel went out ${t} ms after the pointer left the menu view"
 
 # Escape quits and takes the data folder with it.
 walk_key Escape

@@ -2,9 +2,10 @@
 # Start-up and quit of the reader on its own Xvfb: the window covers the
 # screen plus the toolbar strip and the menu panel, the data folder is made
 # fresh in the private temporary folder (a leftover one wiped without
-# following its links), and SIGTERM, SIGINT and SIGHUP each end the reader
-# the normal way, removing the data folder (and the run's own private folder
-# when the usual one could not be used). Needs no site and no network.
+# following its links), and SIGTERM, SIGINT, SIGHUP and Escape at the intro
+# each end the reader the normal way, removing the data folder (and the run's
+# own private folder when the usual one could not be used). Needs no site and
+# no network.
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_setup "${1:-}"
@@ -61,12 +62,17 @@ run_once() {  # run_once SIGNAL
   [ "$(cat "$OUTSIDE/sub/deep.txt")" = deep ] || walk_fail "[$sig] a folder behind a link was touched"
   [ "$(stat -c %a "$PRIVATE")" = 700 ] || walk_fail "[$sig] the temporary folder is not private"
 
-  kill -s "$sig" "$READER_PID"
-  e2e_expect_quit 10 "SIG$sig"
+  if [ "$sig" = Escape ]; then
+    walk_key Escape
+    e2e_expect_quit 10 "Escape at the intro"
+  else
+    kill -s "$sig" "$READER_PID"
+    e2e_expect_quit 10 "SIG$sig"
+  fi
   [ -f "$OUTSIDE/keep.txt" ] || walk_fail "[$sig] quitting removed a link's target"
 }
 
-for sig in TERM INT HUP; do
+for sig in TERM INT HUP Escape; do
   run_once "$sig"
 done
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
@@ -14,7 +17,9 @@
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 #include "platform/gtk/gresource_fork.h"
+#include "tests/gui/desktop_stand_in.h"
 #include "tests/gui/gui_support.h"
+#include "tests/gui/session_bus.h"
 
 namespace {
 
@@ -94,69 +99,190 @@ TEST(GtkDesktopTest, ScreenActivityAndMessageBox) {
   EXPECT_EQ(shown, "You need a newer system!");
 }
 
-// Run in a process of its own by the tests below: SIGTERM ends the program
-// through the normal quit path (the loop stops, the windows close, then the
-// application). With MORVANE_TEST_HELD set, a handler is inside a modal
-// message box (a loop of its own) when the signal comes.
-TEST(GtkPlatformTest, DISABLED_QuitsOnSignal) {
-  gui::gtk();
+std::string env(const char* name) {
+  const char* v = g_getenv(name);
+  return v != nullptr ? v : "";
+}
+
+// Run in a process of its own by the tests below. Brings the platform up, on
+// the session bus MORVANE_TEST_BUS when given, and tells whether it holds the
+// idle inhibitor (waiting for it when MORVANE_TEST_HELD is 1). Then runs the
+// application until MORVANE_TEST_QUIT ends it: "handler" (a handler calls
+// Quit, as Escape does), "close" (a window manager's close) or a signal
+// ("TERM", "INT", "HUP"). With MORVANE_TEST_MODAL set, a handler is inside a
+// modal message box (a loop of its own) when the quit comes. The platform goes
+// when the process ends.
+TEST(GtkPlatformTest, DISABLED_RunsUntilQuit) {
+  gui::Xvfb::shared();
+  if (!env("MORVANE_TEST_BUS").empty()) g_setenv("DBUS_SESSION_BUS_ADDRESS", env("MORVANE_TEST_BUS").c_str(), TRUE);
+  g_set_application_name("Reader under test");
+  auto& gtk = gui::gtk();
+  auto held = [&] { return gtk.gtkDesktop().idleInhibited(); };
+  if (env("MORVANE_TEST_HELD") == "1") {
+    gui::runUntil(held);
+  } else {
+    gui::runFor(1000);  // time for the services to answer
+  }
+  std::printf(held() ? "inhibitor held\n" : "no inhibitor\n");
+
   struct App : platform::Application {
     void Close() override { std::printf("application closed\n"); }
   } app;
   struct Win : platform::Window {
     void Close() override { std::printf("window closed\n"); }
   } window;
-  const std::string name = g_getenv("MORVANE_TEST_SIGNAL") != nullptr ? g_getenv("MORVANE_TEST_SIGNAL") : "";
-  const int sig = name == "INT" ? SIGINT : name == "HUP" ? SIGHUP : SIGTERM;
-  if (g_getenv("MORVANE_TEST_HELD") != nullptr) {
+  gtk.attach(window);
+  static std::string how;
+  how = env("MORVANE_TEST_QUIT");
+  auto quit = [&] {
+    if (how == "handler") {
+      platform::Quit();
+    } else if (how == "close") {
+      gtk_window_close(GTK_WINDOW(gtk.toplevelOf(window)));
+    } else {
+      std::raise(how == "INT" ? SIGINT : how == "HUP" ? SIGHUP : SIGTERM);
+    }
+  };
+  if (env("MORVANE_TEST_MODAL") == "1") {
     platform::loop().schedule(10, [] { platform::MsgBox("held"); });
+    // A source of its own: the loop's timers wait while one of their
+    // handlers is inside the message box.
+    g_timeout_add(300, [](gpointer) -> gboolean {
+      std::raise(how == "INT" ? SIGINT : how == "HUP" ? SIGHUP : SIGTERM);
+      return G_SOURCE_REMOVE;
+    }, nullptr);
     // Still running long after the signal: the message box held the quit.
     g_timeout_add(5000, [](gpointer) -> gboolean {
       std::printf("still held\n");
       std::fflush(nullptr);
       std::_Exit(3);
     }, nullptr);
+  } else {
+    platform::loop().schedule(50, quit);
   }
-  // A source of its own: the loop's timers wait while one of their handlers
-  // is inside the message box.
-  static int pending = 0;
-  pending = sig;
-  g_timeout_add(300, [](gpointer) -> gboolean {
-    std::raise(pending);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
   const int code = app.run();
+  gtk.detach(window);
   std::printf("run returned %d\n", code);
+  std::fflush(stdout);
 }
 
-struct SignalRun {
-  bool exitedZero = false;
+struct ChildRun {
+  bool succeeded = false;
   std::string output;
 };
 
-SignalRun runQuitOnSignal(const char* sig, bool held) {
-  platform::glib::GPtr<gchar*> env(g_environ_setenv(g_get_environ(), "MORVANE_TEST_SIGNAL", sig, TRUE));
-  env.reset(held ? g_environ_setenv(env.release(), "MORVANE_TEST_HELD", "1", TRUE)
-                 : g_environ_unsetenv(env.release(), "MORVANE_TEST_HELD"));
-  gchar* out = nullptr;
-  gint status = 0;
-  const gchar* argv[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                         "--gtest_filter=GtkPlatformTest.DISABLED_QuitsOnSignal", nullptr};
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env.get(), G_SPAWN_DEFAULT, nullptr, nullptr,
-                                &out, nullptr, &status, nullptr);
-  platform::glib::GPtr<gchar> output(out);
-  SignalRun r;
-  r.exitedZero = ran && g_spawn_check_wait_status(status, nullptr);
-  r.output = output ? output.get() : "";
-  return r;
+// Runs DISABLED_RunsUntilQuit in a child process with these variables, the
+// loop running meanwhile so that stand-in services answer it.
+ChildRun runChild(const std::vector<std::pair<std::string, std::string>>& vars) {
+  platform::glib::GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+  // No accessibility bus on the private session bus.
+  g_subprocess_launcher_setenv(launcher.get(), "NO_AT_BRIDGE", "1", TRUE);
+  for (const auto& [name, value] : vars) g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  platform::glib::GErrorHolder error;
+  platform::glib::GObjectPtr<GSubprocess> child(g_subprocess_launcher_spawn(
+      launcher.get(), error.out(), "/proc/self/exe", "--gtest_also_run_disabled_tests",
+      "--gtest_filter=GtkPlatformTest.DISABLED_RunsUntilQuit", nullptr));
+  ChildRun run;
+  if (!child) {
+    run.output = error.message();
+    return run;
+  }
+  struct Done {
+    bool done = false;
+    std::string out;
+  } done;
+  g_subprocess_communicate_utf8_async(
+      child.get(), nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* d = static_cast<Done*>(data);
+        gchar* out = nullptr;
+        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr);
+        platform::glib::GPtr<gchar> owned(out);
+        d->out = out != nullptr ? out : "";
+        d->done = true;
+      },
+      &done);
+  if (!gui::runUntil([&] { return done.done; }, 60000)) {
+    g_subprocess_force_exit(child.get());
+    gui::runUntil([&] { return done.done; });
+  }
+  run.output = done.out;
+  run.succeeded = g_subprocess_get_if_exited(child.get()) && g_subprocess_get_exit_status(child.get()) == 0;
+  return run;
 }
 
-TEST(GtkPlatformTest, TermHangupAndInterruptQuitNormally) {
-  for (const char* sig : {"TERM", "INT", "HUP"}) {
-    const SignalRun r = runQuitOnSignal(sig, false);
-    EXPECT_TRUE(r.exitedZero) << sig << ": " << r.output;
-    EXPECT_NE(r.output.find("window closed\napplication closed\nrun returned 0"), std::string::npos)
-        << sig << ": " << r.output;
+using Calls = std::vector<gui::DesktopStandIn::Call>;
+
+// Runs the waits for the calls a child has sent before it ended.
+Calls callsAfter(gui::DesktopStandIn& desktop, std::size_t expected) {
+  gui::runUntil([&] { return desktop.calls.size() >= expected; }, 5000);
+  gui::runFor(100);  // nothing more follows
+  return std::exchange(desktop.calls, {});
+}
+
+// Each way out of the program ends the run normally (the window closes,
+// run returns 0) and gives the idle inhibitor back.
+TEST(GtkPlatformTest, EveryQuitPathEndsTheRunAndGivesTheIdleInhibitorBack) {
+  gui::SessionBus bus;
+  gui::DesktopStandIn desktop(bus.address(), {.portal = gui::DesktopStandIn::Portal::Absent, .screenSaver = true});
+  const std::string cookie = std::to_string(gui::DesktopStandIn::kCookie);
+  for (const char* how : {"handler", "close", "TERM", "INT", "HUP"}) {
+    const ChildRun run = runChild({{"MORVANE_TEST_BUS", bus.address()}, {"MORVANE_TEST_HELD", "1"},
+                                   {"MORVANE_TEST_QUIT", how}});
+    EXPECT_TRUE(run.succeeded) << how << ": " << run.output;
+    EXPECT_NE(run.output.find("inhibitor held\n"), std::string::npos) << how << ": " << run.output;
+    EXPECT_NE(run.output.find("window closed\napplication closed\nrun returned 0"), std::string::npos)
+        << how << ": " << run.output;
+    const Calls calls = callsAfter(desktop, 2);
+    ASSERT_EQ(calls.size(), 2u) << how;
+    ASSERT_EQ(calls[0].size(), 3u) << how;
+    EXPECT_EQ(calls[0][0], "ScreenSaver.Inhibit") << how;
+    EXPECT_EQ(calls[0][1], "Reader under test") << how;
+    EXPECT_FALSE(calls[0][2].empty()) << how << ": a reason";
+    EXPECT_EQ(calls[1], (gui::DesktopStandIn::Call{"ScreenSaver.UnInhibit", cookie})) << how;
+  }
+}
+
+// The portal first; the screen saver when the portal cannot inhibit;
+// nothing, and no harm, when neither is there.
+TEST(GtkDesktopTest, IdleInhibitorGoesToTheServiceThatAnswers) {
+  using Portal = gui::DesktopStandIn::Portal;
+  const struct {
+    Portal portal;
+    bool screenSaver;
+    const char* taken;     // the call that takes the inhibitor, or null
+    const char* released;  // the call that gives it back
+  } cases[] = {
+      {Portal::WithInhibit, true, "portal.Inhibit", "portal.Request.Close"},
+      {Portal::WithoutInhibit, true, "ScreenSaver.Inhibit", "ScreenSaver.UnInhibit"},
+      {Portal::Absent, false, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taken != nullptr ? c.taken : "no service");
+    gui::SessionBus bus;
+    gui::DesktopStandIn desktop(bus.address(), {.portal = c.portal, .screenSaver = c.screenSaver});
+    const ChildRun run = runChild({{"MORVANE_TEST_BUS", bus.address()},
+                                   {"MORVANE_TEST_HELD", c.taken != nullptr ? "1" : "0"},
+                                   {"MORVANE_TEST_QUIT", "handler"}});
+    EXPECT_TRUE(run.succeeded) << run.output;
+    EXPECT_NE(run.output.find(c.taken != nullptr ? "inhibitor held\n" : "no inhibitor\n"), std::string::npos)
+        << run.output;
+    const Calls calls = callsAfter(desktop, c.taken != nullptr ? 2 : 0);
+    if (c.taken == nullptr) {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0][0], c.taken);
+    EXPECT_EQ(calls[1][0], c.released);
+    if (c.portal == Portal::WithInhibit) {
+      // Window, flags, reason: idle (8) is inhibited, and the handed-out request closed.
+      ASSERT_EQ(calls[0].size(), 4u);
+      EXPECT_EQ(calls[0][1], "");
+      EXPECT_EQ(calls[0][2], "8");
+      EXPECT_FALSE(calls[0][3].empty()) << "a reason";
+      EXPECT_EQ(calls[1], (gui::DesktopStandIn::Call{"portal.Request.Close", gui::DesktopStandIn::kRequestPath}));
+    }
   }
 }
 
@@ -165,10 +291,10 @@ TEST(GtkPlatformTest, TermHangupAndInterruptQuitNormally) {
 // it and the process ends with the exit code.
 TEST(GtkPlatformTest, QuitEndsTheProgramWhileAModalLoopRuns) {
   for (const char* sig : {"TERM", "INT"}) {
-    const SignalRun r = runQuitOnSignal(sig, true);
-    EXPECT_TRUE(r.exitedZero) << sig << ": " << r.output;
-    EXPECT_NE(r.output.find("window closed\napplication closed\n"), std::string::npos) << sig << ": " << r.output;
-    EXPECT_EQ(r.output.find("still held"), std::string::npos) << sig << ": " << r.output;
+    const ChildRun run = runChild({{"MORVANE_TEST_QUIT", sig}, {"MORVANE_TEST_MODAL", "1"}});
+    EXPECT_TRUE(run.succeeded) << sig << ": " << run.output;
+    EXPECT_NE(run.output.find("window closed\napplication closed\n"), std::string::npos) << sig << ": " << run.output;
+    EXPECT_EQ(run.output.find("still held"), std::string::npos) << sig << ": " << run.output;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/glib_ptr.h"
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 #include "platform/gtk/gresource_fork.h"
@@ -17,6 +18,9 @@
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
+
+// For GPtr<GdkEvent>; found by argument-dependent lookup.
+inline void release(GdkEvent* p) noexcept { gdk_event_free(p); }
 
 namespace {
 
@@ -248,6 +252,178 @@ TEST_F(WindowMirrorTest, ClicksInAPageOpenNoSecondWindow) {
   EXPECT_EQ(g_list_length(tops), toplevels);
   g_list_free(tops);
   EXPECT_EQ(static_cast<platform::WebKitView&>(*web.WebView()).uri(), dir.uri("opener.html"));
+}
+
+// An image button as the toolbar makes one: a normal and a hover canvas at
+// one place, of which one is shown (visible at Top 2) and the other hidden
+// (invisible at Top -50). Entering the normal image shows the hover one,
+// leaving the hover image shows the normal one, and the hover image takes
+// the clicks.
+struct HoverButton {
+  Canvas& normal;
+  Canvas& hover;
+  int hoverExits = 0;
+  int clicks = 0;
+
+  HoverButton(platform::Window& w, const std::string& name, int left, bool shown = true)
+      : normal(w.add(std::make_unique<Canvas>(name + "1"))), hover(w.add(std::make_unique<Canvas>(name + "2"))) {
+    normal.setBounds(left, 2, 37, 15);
+    normal.setBackdrop(solid(37, 15, 0x808080));
+    hover.setBounds(left, -50, 37, 15);
+    hover.setBackdrop(solid(37, 15, 0xFFFFFF));
+    hover.setVisible(false);
+    if (!shown) hide(normal);
+    normal.MouseEnter = [this](platform::RectControl&) {
+      hide(normal);
+      show(hover);
+    };
+    hover.MouseExit = [this](platform::RectControl&) {
+      ++hoverExits;
+      hide(hover);
+      show(normal);
+    };
+    hover.MouseDown = [this](platform::RectControl&, int, int) {
+      ++clicks;
+      return false;
+    };
+  }
+  HoverButton(const HoverButton&) = delete;
+  HoverButton& operator=(const HoverButton&) = delete;
+
+  static void show(Canvas& c) {
+    c.setVisible(true);
+    c.setTop(2);
+  }
+  static void hide(Canvas& c) {
+    c.setVisible(false);
+    c.setTop(-50);
+  }
+  bool highlighted() const { return hover.Visible(); }
+  bool normalShown() const { return normal.Visible() && !hover.Visible(); }
+};
+
+bool moveTo(int x, int y) { return gui::xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+// One motion event over each button, straight from one to the next, then
+// out: each swap to the hover image is undone on the way out, although the
+// pointer entered the normal image and leaves the hover one.
+TEST_F(WindowMirrorTest, AQuickPassOverButtonsLeavesNoHighlight) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  HoverButton menu(window, "men", 540);
+  HoverButton close(window, "fer", 600);
+  gui::gtk().attach(window);
+  ASSERT_TRUE(moveTo(300, 300));
+  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(300, 300); }));
+
+  ASSERT_TRUE(moveTo(550, 9));
+  ASSERT_TRUE(gui::runUntil([&] { return menu.highlighted(); }));
+  ASSERT_TRUE(moveTo(610, 9));
+  ASSERT_TRUE(gui::runUntil([&] { return close.highlighted() && menu.normalShown(); }));
+  ASSERT_TRUE(moveTo(300, 300));
+  EXPECT_TRUE(gui::runUntil([&] { return close.normalShown(); }));
+  EXPECT_EQ(menu.hoverExits, 1);
+  EXPECT_EQ(close.hoverExits, 1);
+}
+
+// A button shown under a pointer at rest is entered at once, with no
+// movement, so its hover image is up to take the click.
+TEST_F(WindowMirrorTest, AButtonShownUnderARestingPointerTakesTheClick) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  HoverButton skip(window, "skip", 300, false);
+  gui::gtk().attach(window);
+  ASSERT_TRUE(moveTo(310, 9));
+  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(310, 9); }));
+  const std::size_t moves = window.moves.size();
+
+  HoverButton::show(skip.normal);
+  ASSERT_TRUE(gui::runUntil([&] { return skip.highlighted(); }));
+  ASSERT_TRUE(gui::xdotool({"click", "1"}));
+  EXPECT_TRUE(gui::runUntil([&] { return skip.clicks == 1; }));
+  EXPECT_EQ(window.moves.size(), moves) << "no movement";
+}
+
+// The window moving under a pointer at rest brings a button under it and
+// takes it away again: enter and exit, but no movement.
+TEST_F(WindowMirrorTest, TheWindowMovedUnderARestingPointerEntersAndLeavesButtons) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  window.setTop(-22);
+  HoverButton menu(window, "men", 300);
+  gui::gtk().attach(window);
+  ASSERT_TRUE(moveTo(310, 9));
+  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(310, 31); }));
+  const std::size_t moves = window.moves.size();
+
+  window.setTop(0);
+  ASSERT_TRUE(gui::runUntil([&] { return menu.highlighted(); }));
+  window.setTop(-22);
+  EXPECT_TRUE(gui::runUntil([&] { return menu.normalShown(); }));
+  EXPECT_EQ(menu.hoverExits, 1);
+  gui::runFor(200);
+  EXPECT_EQ(window.moves.size(), moves) << "no movement";
+}
+
+// A pointer event as GDK hands it on, for the widget's own GDK window, at a
+// screen position that may carry fractions of a pixel (X11 with XInput 2).
+void sendPointerEvent(GtkWidget* widget, GdkEventType type, double xRoot, double yRoot) {
+  GdkWindow* gw = gtk_widget_get_window(widget);
+  ASSERT_NE(gw, nullptr);
+  platform::glib::GPtr<GdkEvent> event(gdk_event_new(type));
+  if (type == GDK_MOTION_NOTIFY) {
+    event->motion.window = GDK_WINDOW(g_object_ref(gw));
+    event->motion.time = GDK_CURRENT_TIME;
+    event->motion.x_root = xRoot;
+    event->motion.y_root = yRoot;
+  } else {
+    event->crossing.window = GDK_WINDOW(g_object_ref(gw));
+    event->crossing.time = GDK_CURRENT_TIME;
+    event->crossing.x_root = xRoot;
+    event->crossing.y_root = yRoot;
+    event->crossing.mode = GDK_CROSSING_NORMAL;
+    event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+  }
+  gdk_event_set_device(event.get(), gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gw))));
+  gtk_main_do_event(event.get());
+}
+
+// Motion events from touchpads and mice carry fractions of a pixel; the
+// crossing events made when the window moves under the pointer carry whole
+// pixels. Only a motion event to another place is a movement.
+TEST_F(WindowMirrorTest, OnlyMotionToAnotherPlaceIsAMovement) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  window.setTop(-22);
+  auto& web = addWebHost("web", 0, 22, 1024, 746, "<html><body style='background:#0000ff'></body></html>");
+  gui::gtk().attach(window);
+  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; })) << "the page is painted";
+  GtkWidget* top = gui::gtk().toplevelOf(window);
+  GtkWidget* view = static_cast<platform::WebKitView&>(*web.WebView()).widget();
+  window.moves.clear();
+
+  const struct {
+    const char* what;
+    GtkWidget* widget;
+    GdkEventType type;
+    double x, y;
+    std::size_t moves;  // the window's MouseMove events so far
+  } steps[] = {
+      {"a motion", top, GDK_MOTION_NOTIFY, 300.4, 300.4, 1},
+      {"the view entered in whole pixels", view, GDK_ENTER_NOTIFY, 300.0, 300.0, 1},
+      {"the window entered in whole pixels", top, GDK_ENTER_NOTIFY, 300.0, 300.0, 1},
+      {"a motion event at the same place (a tablet's pressure)", top, GDK_MOTION_NOTIFY, 300.4, 300.4, 1},
+      {"a motion of a fraction of a pixel", view, GDK_MOTION_NOTIFY, 300.7, 300.4, 2},
+      {"the window left", top, GDK_LEAVE_NOTIFY, 1030.0, 300.0, 2},
+      {"the window entered again", top, GDK_ENTER_NOTIFY, 300.0, 300.0, 2},
+      {"a motion after coming back", top, GDK_MOTION_NOTIFY, 300.7, 300.4, 3},
+  };
+  for (const auto& step : steps) {
+    if (step.type == GDK_ENTER_NOTIFY) window.setTop(window.Top() == 0 ? -22 : 0);  // the strip moves
+    sendPointerEvent(step.widget, step.type, step.x, step.y);
+    EXPECT_EQ(window.moves.size(), step.moves) << step.what;
+  }
+  EXPECT_TRUE(window.movedTo(300, 300 - window.Top()));
 }
 
 // The pointer as the X server shows it: true when every pixel is transparent.
