@@ -31,6 +31,10 @@ inline constexpr int kPanelIn = -120;
 
 class gen : public platform::Window {
  public:
+  // Member functions are declared below in blocks, one per file that defines
+  // them; within a block, in the order of that file.
+
+  // ---- gen_controls.cpp: initial settings, the 43 controls and their bindings
   // Applies the initial settings and creates the controls; the Open event is
   // raised by whoever creates the window (the accessor).
   gen();
@@ -45,71 +49,82 @@ class gen : public platform::Window {
   std::shared_ptr<Event2> wui2;
   std::int32_t tmp = 0;  // entries of the current item's list processed so far
 
-  // Window events.
+  // ---- gen_open.cpp: the window's own events, navigation of the two views
   void Open() override;
   void Close() override;
   void Activate() override;
   void Paint(platform::Graphics* g) override;
-  bool KeyDown(const std::string& key) override;
-  void MouseMove(int x, int y) override;
   void AddMenuHandlers(gen& w);
-
-  // Navigation of the two views.
   void Navigate1(const std::string& url);
   void NavigateFile(const platform::FolderItemPtr& f);
   void Navigate2(const std::string& url);
 
-  // Control event handlers, in the order of their bindings.
-  void web_MouseMove(platform::RectControl& sender, int x, int y);
-  bool web_MouseClicked(platform::WebHost& sender, int x, int y, int modifiers);
-  void menu_MouseMove(platform::RectControl& sender, int x, int y);
-  void menu_MouseExit(platform::RectControl& sender);
+  // ---- local_pages.cpp: the local pages and the intro
+  void debut_Action(platform::Timer& sender);
+
+  // ---- title_signals.cpp: the page-title watchers
   void T1_Action(platform::Timer& sender);
   void T2_Action(platform::Timer& sender);
   void T11_Action(platform::Timer& sender);
   void T22_Action(platform::Timer& sender);
-  void debut_Action(platform::Timer& sender);
-  void men1_MouseMove(platform::RectControl& sender, int x, int y);
-  void men1_MouseEnter(platform::RectControl& sender);
-  void skip1_MouseEnter(platform::RectControl& sender);
-  void skip2_MouseExit(platform::RectControl& sender);
-  bool skip2_MouseDown(platform::RectControl& sender, int x, int y);
-  void fer2_MouseExit(platform::RectControl& sender);
-  bool fer2_MouseDown(platform::RectControl& sender, int x, int y);
-  void fer1_MouseEnter(platform::RectControl& sender);
-  void tsk_Action(platform::Timer& sender);
-  void tst_Action(platform::Timer& sender);
-  bool men2_MouseDown(platform::RectControl& sender, int x, int y);
-  void men2_MouseExit(platform::RectControl& sender);
-  void trans_Action(platform::Timer& sender);
-  void L1_DoubleClick(platform::Listbox& sender);
+  void Ttitre_Action(platform::Timer& sender);
+  void Ttime_Action(platform::Timer& sender);
+
+  // ---- download.cpp: the item download (private helpers below)
+  void Tcharge_Action(platform::Timer& sender);
   void mySocket_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
                                  const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
+  void mySocket_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
+                      const platform::FolderItemPtr& file);
   void index_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
                               const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
+  void index_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
+                   const platform::FolderItemPtr& file);
+  void Turl_Action(platform::Timer& sender);
   void charge_ReceiveProgress(platform::HTTPSocket& sender, std::int64_t received, std::int64_t total,
                               const std::string& piece);
   void charge_DownloadComplete(platform::HTTPSocket& sender, const std::string& url, int status,
                                const platform::InternetHeaders& headers, const platform::FolderItemPtr& file);
-  void mySocket_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
-                      const platform::FolderItemPtr& file);
-  void index_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
-                   const platform::FolderItemPtr& file);
   void charge_Error(platform::HTTPSocket& sender, const std::string& url, const std::string& reason,
                     const platform::FolderItemPtr& file);
-  void Turl_Action(platform::Timer& sender);
-  void Tcharge_Action(platform::Timer& sender);
-  void Tstop_Action(platform::Timer& sender);
-  void Tfin_Action(platform::Timer& sender);
   void Tok_Action(platform::Timer& sender);
-  void Ttitre_Action(platform::Timer& sender);
-  void Tpart_Action(platform::Timer& sender);
+  void Tstop_Action(platform::Timer& sender);
+
+  // ---- toolbar_buttons.cpp: rollovers, the skip button and its blink, the two toolbar looks
+  void fer1_MouseEnter(platform::RectControl& sender);
+  void fer2_MouseExit(platform::RectControl& sender);
+  void men1_MouseEnter(platform::RectControl& sender);
+  void men2_MouseExit(platform::RectControl& sender);
+  void web_MouseMove(platform::RectControl& sender, int x, int y);
+  void men1_MouseMove(platform::RectControl& sender, int x, int y);
+  void skip1_MouseEnter(platform::RectControl& sender);
+  void skip2_MouseExit(platform::RectControl& sender);
+  bool skip2_MouseDown(platform::RectControl& sender, int x, int y);
+  void tsk_Action(platform::Timer& sender);
+  void tst_Action(platform::Timer& sender);
   void Tvisu1_Action(platform::Timer& sender);
   void Tvisu2_Action(platform::Timer& sender);
-  void Ttime_Action(platform::Timer& sender);
-  void Tsleep_Action(platform::Timer& sender);
 
-  // Controls by name, of their kind; a missing name raises the nil-object exception.
+  // ---- menu_panel.cpp: the menu panel
+  bool men2_MouseDown(platform::RectControl& sender, int x, int y);
+  void menu_MouseMove(platform::RectControl& sender, int x, int y);
+  void menu_MouseExit(platform::RectControl& sender);
+  void Tpart_Action(platform::Timer& sender);
+
+  // ---- idle_hiding.cpp: strip, panel and pointer go when the pointer rests
+  void MouseMove(int x, int y) override;
+  void trans_Action(platform::Timer& sender);
+
+  // ---- closing.cpp: the ways out, keep-awake, the hidden list
+  bool fer2_MouseDown(platform::RectControl& sender, int x, int y);
+  void Tfin_Action(platform::Timer& sender);
+  bool KeyDown(const std::string& key) override;
+  bool web_MouseClicked(platform::WebHost& sender, int x, int y, int modifiers);
+  void Tsleep_Action(platform::Timer& sender);
+  void L1_DoubleClick(platform::Listbox& sender);
+
+  // Controls by name, of their kind; a missing name raises the nil-object
+  // exception. bar() is defined in gen_controls.cpp.
   platform::Timer& timer(const std::string& name) const { return control<platform::Timer>(name); }
   platform::StaticText& label(const std::string& name) const { return control<platform::StaticText>(name); }
   platform::Canvas& canvas(const std::string& name) const { return control<platform::Canvas>(name); }
@@ -119,9 +134,11 @@ class gen : public platform::Window {
   CustomProgress& bar(const std::string& name) const;
 
  private:
+  // ---- gen_controls.cpp
   void Layout();
   void CreateControls0();
 
+  // ---- download.cpp
   // Item download: counts the current entry as done and arms the next step.
   void advanceEntry();
   // Item download: the end of the list, local index file or entry request,
