@@ -127,10 +127,10 @@ class RedirectingEngine final : public platform::HttpEngine {
    public:
     Transport(std::unique_ptr<HttpTransport> inner, const std::string& from, const std::string& to)
         : inner_(std::move(inner)), from_(from), to_(to) {}
-    void start(const std::string& url, const std::string& path,
+    void start(const std::string& url, const platform::FolderItemPtr& file,
                const std::vector<std::pair<std::string, std::string>>& headers) override {
       const bool ours = url.compare(0, from_.size() + 1, from_ + "/") == 0;
-      inner_->start(ours ? to_ + url.substr(from_.size()) : url, path, headers);
+      inner_->start(ours ? to_ + url.substr(from_.size()) : url, file, headers);
     }
     void cancel() override { inner_->cancel(); }
 
