@@ -51,6 +51,9 @@ class HttpTransport {
 
 class HttpEngine {
  public:
+  HttpEngine() = default;
+  HttpEngine(const HttpEngine&) = delete;
+  HttpEngine& operator=(const HttpEngine&) = delete;
   virtual ~HttpEngine() = default;
   virtual std::unique_ptr<HttpTransport> makeTransport(HttpTransport::Listener& listener) = 0;
 };

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/application.h"
@@ -34,6 +35,12 @@ using platform::InternetHeaders;
 using platform::SoupHttpEngine;
 
 namespace {
+
+// Owners of a session, a request, a listening socket: none can be copied.
+static_assert(!std::is_copy_constructible_v<platform::SoupHttpEngine>);
+static_assert(!std::is_copy_constructible_v<platform::HTTPSocket>);
+static_assert(!std::is_copy_constructible_v<test_support::LoopbackSoupServer>);
+static_assert(!std::is_copy_constructible_v<test_support::RawServer>);
 
 using test_support::RawServer;
 using test_support::refusedPort;
