@@ -30,6 +30,7 @@
 #include "bench/stream_server.h"
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/text.h"
 #include "platform/core/timer.h"
 #include "platform/testing/fake_desktop.h"
@@ -194,16 +195,14 @@ class Bench {
     const std::string cmd = "curl -s -S --fail -K '" + tmpdir_ + "/curl.cfg'";
     const auto t0 = Clock::now();
     gint status = 0;
-    GError* error = nullptr;
+    platform::glib::GErrorHolder error;
     const gchar* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
     if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                      nullptr, &status, &error)) {
-      std::string m = error->message;
-      g_error_free(error);
-      throw std::runtime_error(m);
+                      nullptr, &status, error.out())) {
+      throw std::runtime_error(error.message());
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!g_spawn_check_wait_status(status, nullptr)) throw std::runtime_error("curl failed");
+    if (!g_spawn_check_wait_status(status, error.out())) throw std::runtime_error("curl failed: " + error.message());
     return s;
   }
 

@@ -10,9 +10,9 @@
 namespace morvane {
 
 using platform::FolderItemPtr;
+using platform::isSafeName;
 
 namespace {
-bool safeName(const std::string& s) { return platform::isSafeName(s); }
 FolderItemPtr childOf(const FolderItemPtr& parent, const std::string& name) {
   return parent ? parent->Child(name) : nullptr;
 }
@@ -44,8 +44,8 @@ ItemNames itemNames(const std::string& listAddress) {
   // The list file must be a ".txt" file: any other name could be one of the
   // program's own files in the data folder.
   const bool listName = n.listFileName.size() > 4 && n.listFileName.ends_with(".txt");
-  n.valid = listAddress.rfind(prefix, 0) == 0 && listName && safeName(n.listFileName) && safeName(n.key) &&
-            safeName(n.key + "_ok") && safeName(n.imageBase);
+  n.valid = listAddress.rfind(prefix, 0) == 0 && listName && isSafeName(n.listFileName) && isSafeName(n.key) &&
+            isSafeName(n.key + "_ok") && isSafeName(n.imageBase);
   return n;
 }
 
@@ -78,7 +78,7 @@ std::string entryLocalName(const std::string& entry) {
   auto fields = platform::Split(entry, "/");
   if (fields.size() < 8) return {};
   const std::string& name = fields[7];
-  return safeName(name) ? name : std::string();
+  return isSafeName(name) ? name : std::string();
 }
 
 }  // namespace morvane

@@ -27,7 +27,9 @@ inline void release(GVariant* p) noexcept { g_variant_unref(p); }
 inline void release(GMainLoop* p) noexcept { g_main_loop_unref(p); }
 inline void release(GMainContext* p) noexcept { g_main_context_unref(p); }
 inline void release(GSource* p) noexcept { g_source_unref(p); }
-inline void release(GList* p) noexcept { g_list_free(p); }
+inline void release(GList* p) noexcept { g_list_free(p); }  // the list only, not its elements
+inline void release(GSList* p) noexcept { g_slist_free(p); }  // the list only, not its elements
+inline void release(GDir* p) noexcept { g_dir_close(p); }
 inline void release(GHashTable* p) noexcept { g_hash_table_unref(p); }
 
 template <class T>

@@ -55,7 +55,11 @@ std::shared_ptr<Picture> GResourceFork::GetPicture(int id) {
 std::shared_ptr<MouseCursor> GResourceFork::getCursor(int id) {
   if (id != 168) return nullptr;
   const std::string path = std::string(kPrefix) + "inv.png";
-  if (!g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr)) return nullptr;
+  glib::GErrorHolder error;
+  if (!g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, error.out())) {
+    DebugMessage("resource inv.png: " + error.message());
+    return nullptr;
+  }
   return std::make_shared<MouseCursor>(path);
 }
 

@@ -74,8 +74,11 @@ struct GtkDesktop::Bus {
     static_cast<Bus*>(data)->screenSaver = false;
   }
   static void onReply(GObject* source, GAsyncResult* result, gpointer) {
-    // Errors are of no interest: GNOME answers NotSupported, for one.
-    glib::GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+    // An error changes nothing (GNOME answers NotSupported, for one); it is
+    // only traced.
+    glib::GErrorHolder error;
+    glib::GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+    if (!reply) DebugMessage("screen saver: " + error.message());
   }
 
   bool report() {
@@ -106,14 +109,16 @@ void GtkDesktop::msgBox(const std::string& text) {
   if (gdk_display_get_default() == nullptr) return;
   // Above the program's own window, which covers the screen.
   GtkWindow* parent = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l != nullptr; l = l->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) {
-      parent = GTK_WINDOW(l->data);
-      break;
+  {
+    const glib::GPtr<GList> tops(gtk_window_list_toplevels());  // the windows themselves are not ours
+    for (GList* l = tops.get(); l != nullptr; l = l->next) {
+      if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) {
+        parent = GTK_WINDOW(l->data);
+        break;
+      }
     }
   }
-  g_list_free(tops);
+  // GTK owns the dialog as a toplevel; destroying it is how it goes.
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
                                              text.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);

@@ -12,12 +12,17 @@
 #include <unordered_map>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 #include "platform/gtk/display_loss.h"
 #include "platform/gtk/gresource_fork.h"
 #include "platform/web/web_host.h"
 #include "platform/web/webkit_engine.h"
+
+// Releases for the cairo and pango values drawn with here (see glib_ptr.h).
+static void release(cairo_surface_t* p) noexcept { cairo_surface_destroy(p); }
+static void release(PangoFontDescription* p) noexcept { pango_font_description_free(p); }
 
 namespace platform {
 
@@ -70,21 +75,23 @@ class WindowMirror final : public WindowObserver {
  public:
   explicit WindowMirror(Window& w);
   ~WindowMirror() override;
+  WindowMirror(const WindowMirror&) = delete;
+  WindowMirror& operator=(const WindowMirror&) = delete;
 
   void windowChanged() override;
   void controlChanged(Control& c) override;
   void controlAdded(Control& c) override;
 
   Window* window() const { return window_; }
-  GtkWidget* toplevel() const { return top_; }
+  GtkWidget* toplevel() const { return top_.get(); }
   GtkWidget* content() const { return content_; }
 
  private:
   struct Item {
     WindowMirror* mirror = nullptr;
     RectControl* control = nullptr;
-    GtkWidget* area = nullptr;  // drawing area of a label, canvas or list (owned reference)
-    GtkWidget* web = nullptr;   // the hosted web view's widget (owned reference)
+    glib::GObjectPtr<GtkWidget> area;  // drawing area of a label, canvas or list
+    glib::GObjectPtr<GtkWidget> web;   // the hosted web view's widget
   };
 
   bool alive() const {
@@ -126,7 +133,7 @@ class WindowMirror final : public WindowObserver {
   static GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent* event, gpointer data);
 
   Window* window_;
-  GtkWidget* top_ = nullptr;
+  glib::GObjectPtr<GtkWidget> top_;
   GtkWidget* stage_ = nullptr;
   GtkWidget* content_ = nullptr;
   std::unordered_map<Control*, std::unique_ptr<Item>> items_;
@@ -147,31 +154,31 @@ class WindowMirror final : public WindowObserver {
   // What the content last showed: only a change of it is redrawn.
   int shownLeft_ = 0, shownTop_ = 0, shownWidth_ = -1, shownHeight_ = -1;
   Color shownBackColor_ = 0;
-  std::map<std::string, GdkCursor*> cursors_;
+  std::map<std::string, glib::GObjectPtr<GdkCursor>> cursors_;
   // The cursor a web view showed before a resource cursor covered it.
-  std::map<GtkWidget*, GdkCursor*> webCursors_;
+  std::map<GtkWidget*, glib::GObjectPtr<GdkCursor>> webCursors_;
 };
 
 WindowMirror::WindowMirror(Window& w) : window_(&w) {
-  top_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  g_object_ref_sink(top_);
-  gtk_window_set_decorated(GTK_WINDOW(top_), FALSE);
-  gtk_window_set_resizable(GTK_WINDOW(top_), FALSE);
-  gtk_window_set_title(GTK_WINDOW(top_), "");
+  // GTK keeps the toplevel in its list; the mirror holds a reference of its own.
+  top_.reset(GTK_WIDGET(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL))));
+  gtk_window_set_decorated(GTK_WINDOW(top_.get()), FALSE);
+  gtk_window_set_resizable(GTK_WINDOW(top_.get()), FALSE);
+  gtk_window_set_title(GTK_WINDOW(top_.get()), "");
   // Cover the main screen. Without a window manager only the explicit move
   // and size take effect; with one, full-screen mode does; ask for both.
-  GdkDisplay* display = gtk_widget_get_display(top_);
+  GdkDisplay* display = gtk_widget_get_display(top_.get());
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
   GdkRectangle geo{0, 0, 800, 600};
   if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &geo);
-  gtk_window_move(GTK_WINDOW(top_), geo.x, geo.y);
-  gtk_window_set_default_size(GTK_WINDOW(top_), geo.width, geo.height);
-  gtk_widget_set_size_request(top_, geo.width, geo.height);
-  gtk_window_fullscreen(GTK_WINDOW(top_));
+  gtk_window_move(GTK_WINDOW(top_.get()), geo.x, geo.y);
+  gtk_window_set_default_size(GTK_WINDOW(top_.get()), geo.width, geo.height);
+  gtk_widget_set_size_request(top_.get(), geo.width, geo.height);
+  gtk_window_fullscreen(GTK_WINDOW(top_.get()));
 
   stage_ = gtk_layout_new(nullptr, nullptr);
-  gtk_container_add(GTK_CONTAINER(top_), stage_);
+  gtk_container_add(GTK_CONTAINER(top_.get()), stage_);
   content_ = gtk_fixed_new();
   gtk_widget_set_has_window(content_, TRUE);
   gtk_layout_put(GTK_LAYOUT(stage_), content_, 0, 0);
@@ -182,27 +189,27 @@ WindowMirror::WindowMirror(Window& w) : window_(&w) {
                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
   gtk_widget_add_events(content_, pointer);
   gtk_widget_add_events(stage_, pointer);
-  gtk_widget_add_events(top_, pointer | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+  gtk_widget_add_events(top_.get(), pointer | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
   g_signal_connect(stage_, "draw", G_CALLBACK(onDrawStage), this);
   g_signal_connect(content_, "draw", G_CALLBACK(onDrawContent), this);
-  g_signal_connect(top_, "motion-notify-event", G_CALLBACK(onMotion), this);
-  g_signal_connect(top_, "enter-notify-event", G_CALLBACK(onCrossing), this);
-  g_signal_connect(top_, "leave-notify-event", G_CALLBACK(onCrossing), this);
-  g_signal_connect(top_, "button-press-event", G_CALLBACK(onButtonPress), this);
-  g_signal_connect(top_, "key-press-event", G_CALLBACK(onKeyPress), this);
-  g_signal_connect(top_, "focus-in-event", G_CALLBACK(onFocusIn), this);
-  g_signal_connect(top_, "delete-event", G_CALLBACK(onDelete), this);
+  g_signal_connect(top_.get(), "motion-notify-event", G_CALLBACK(onMotion), this);
+  g_signal_connect(top_.get(), "enter-notify-event", G_CALLBACK(onCrossing), this);
+  g_signal_connect(top_.get(), "leave-notify-event", G_CALLBACK(onCrossing), this);
+  g_signal_connect(top_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
+  g_signal_connect(top_.get(), "key-press-event", G_CALLBACK(onKeyPress), this);
+  g_signal_connect(top_.get(), "focus-in-event", G_CALLBACK(onFocusIn), this);
+  g_signal_connect(top_.get(), "delete-event", G_CALLBACK(onDelete), this);
   gdk_window_add_filter(nullptr, onXEvent, this);
 
   for (Control* c : w.controls()) controlAdded(*c);
   windowChanged();
   gtk_widget_show(stage_);
   gtk_widget_show(content_);
-  gtk_widget_show(top_);
+  gtk_widget_show(top_.get());
   restack();
   applyCursor();
   // Takes the keyboard focus, also without a window manager.
-  gtk_window_present(GTK_WINDOW(top_));
+  gtk_window_present(GTK_WINDOW(top_.get()));
 }
 
 WindowMirror::~WindowMirror() {
@@ -212,18 +219,16 @@ WindowMirror::~WindowMirror() {
   for (auto& [c, item] : items_) {
     releaseWeb(*item);
     if (item->area != nullptr) {
-      g_signal_handlers_disconnect_by_data(item->area, item.get());
-      g_object_unref(item->area);
+      g_signal_handlers_disconnect_by_data(item->area.get(), item.get());
+      item->area.reset();
     }
   }
   gdk_window_remove_filter(nullptr, onXEvent, this);
-  g_signal_handlers_disconnect_by_data(top_, this);
-  gtk_widget_destroy(top_);
-  g_object_unref(top_);
-  for (auto& [name, cursor] : cursors_) g_object_unref(cursor);
-  for (auto& [w, cursor] : webCursors_) {
-    if (cursor != nullptr) g_object_unref(cursor);
-  }
+  g_signal_handlers_disconnect_by_data(top_.get(), this);
+  // Destroying the toplevel takes it out of GTK's list; the reference held
+  // here goes right after.
+  gtk_widget_destroy(top_.get());
+  top_.reset();
 }
 
 void WindowMirror::windowChanged() {
@@ -250,9 +255,9 @@ void WindowMirror::controlAdded(Control& c) {
   item->control = rc;
   if (dynamic_cast<WebHost*>(rc) == nullptr) {
     // A drawing area has its own GDK window, so it stacks with the web views.
-    item->area = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
-    g_signal_connect(item->area, "draw", G_CALLBACK(onDrawArea), item.get());
-    gtk_fixed_put(GTK_FIXED(content_), item->area, rc->Left(), rc->Top());
+    item->area.reset(GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new())));
+    g_signal_connect(item->area.get(), "draw", G_CALLBACK(onDrawArea), item.get());
+    gtk_fixed_put(GTK_FIXED(content_), item->area.get(), rc->Left(), rc->Top());
   }
   Item& ref = *item;
   items_[&c] = std::move(item);
@@ -284,16 +289,16 @@ void WindowMirror::sync(Item& item) {
     syncWeb(item, *host);
     return;
   }
-  placeWidget(item.area, *item.control);
+  placeWidget(item.area.get(), *item.control);
 }
 
 void WindowMirror::syncWeb(Item& item, WebHost& host) {
   auto* view = dynamic_cast<WebKitView*>(host.WebView().get());
   GtkWidget* wanted = view != nullptr ? view->widget() : nullptr;
-  if (wanted != item.web) {
+  if (wanted != item.web.get()) {
     releaseWeb(item);
     if (wanted != nullptr) {
-      item.web = GTK_WIDGET(g_object_ref(wanted));
+      item.web = glib::retain(wanted);
       // A widget shown by another host first leaves it.
       if (GtkWidget* parent = gtk_widget_get_parent(wanted)) gtk_container_remove(GTK_CONTAINER(parent), wanted);
       gtk_widget_add_events(wanted, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -315,34 +320,30 @@ void WindowMirror::syncWeb(Item& item, WebHost& host) {
     // A collapsed view shows nothing, but stays mapped (one pixel outside the
     // content), so that the engine keeps treating its page as visible and
     // does not throttle the page's timers.
-    gtk_widget_set_size_request(item.web, 1, 1);
-    gtk_fixed_move(GTK_FIXED(content_), item.web, -1, -1);
-    gtk_widget_show(item.web);
+    gtk_widget_set_size_request(item.web.get(), 1, 1);
+    gtk_fixed_move(GTK_FIXED(content_), item.web.get(), -1, -1);
+    gtk_widget_show(item.web.get());
     return;
   }
-  placeWidget(item.web, host);
+  placeWidget(item.web.get(), host);
 }
 
 void WindowMirror::releaseWeb(Item& item) {
   if (item.web == nullptr) return;
-  GtkWidget* w = item.web;
-  item.web = nullptr;
+  // The reference goes at the end, once the widget is out of the content.
+  const glib::GObjectPtr<GtkWidget> owned = std::move(item.web);
+  GtkWidget* w = owned.get();
   g_signal_handlers_disconnect_by_data(w, &item);
-  auto saved = webCursors_.find(w);
-  if (saved != webCursors_.end()) {
-    if (saved->second != nullptr) g_object_unref(saved->second);
-    webCursors_.erase(saved);
-  }
+  webCursors_.erase(w);
   if (gtk_widget_get_parent(w) == content_) gtk_container_remove(GTK_CONTAINER(content_), w);
   if (pressed_ == item.control) pressed_ = nullptr;
-  g_object_unref(w);
 }
 
 void WindowMirror::restack() {
   for (Control* c : window_->controls()) {
     auto it = items_.find(c);
     if (it == items_.end()) continue;
-    GtkWidget* w = it->second->area != nullptr ? it->second->area : it->second->web;
+    GtkWidget* w = it->second->area != nullptr ? it->second->area.get() : it->second->web.get();
     if (w == nullptr || !gtk_widget_get_realized(w) || !gtk_widget_get_has_window(w)) continue;
     if (GdkWindow* gw = gtk_widget_get_window(w)) gdk_window_raise(gw);
   }
@@ -351,25 +352,29 @@ void WindowMirror::restack() {
 GdkCursor* WindowMirror::cursorFor(const MouseCursor& c) {
   const std::string key = c.isArrow() ? std::string() : cursorResourcePath(c.resourceName());
   auto it = cursors_.find(key);
-  if (it != cursors_.end()) return it->second;
-  GdkDisplay* display = gtk_widget_get_display(top_);
-  GdkCursor* cursor = nullptr;
+  if (it != cursors_.end()) return it->second.get();
+  GdkDisplay* display = gtk_widget_get_display(top_.get());
+  glib::GObjectPtr<GdkCursor> cursor;
   if (!key.empty()) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource(key.c_str(), nullptr)) {
-      cursor = gdk_cursor_new_from_pixbuf(display, pixbuf, 0, 0);
-      g_object_unref(pixbuf);
+    glib::GErrorHolder error;
+    glib::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_resource(key.c_str(), error.out()));
+    if (pixbuf) {
+      cursor.reset(gdk_cursor_new_from_pixbuf(display, pixbuf.get(), 0, 0));
+    } else {
+      DebugMessage("cursor " + key + ": " + error.message());
     }
   }
-  if (cursor == nullptr) cursor = gdk_cursor_new_from_name(display, "default");
-  if (cursor == nullptr) cursor = gdk_cursor_new_for_display(display, GDK_LEFT_PTR);
-  cursors_[key] = cursor;
-  return cursor;
+  if (!cursor) cursor.reset(gdk_cursor_new_from_name(display, "default"));
+  if (!cursor) cursor.reset(gdk_cursor_new_for_display(display, GDK_LEFT_PTR));
+  GdkCursor* shown = cursor.get();
+  cursors_[key] = std::move(cursor);
+  return shown;
 }
 
 void WindowMirror::applyCursor() {
-  if (GdkWindow* gw = gtk_widget_get_window(top_)) gdk_window_set_cursor(gw, cursorFor(*window_->Cursor()));
+  if (GdkWindow* gw = gtk_widget_get_window(top_.get())) gdk_window_set_cursor(gw, cursorFor(*window_->Cursor()));
   for (auto& [c, item] : items_) {
-    if (item->web != nullptr) applyWebCursor(item->web);
+    if (item->web != nullptr) applyWebCursor(item->web.get());
   }
 }
 
@@ -384,12 +389,11 @@ void WindowMirror::applyWebCursor(GtkWidget* web) {
   if (!wanted.isArrow()) {
     if (saved == webCursors_.end()) {
       GdkCursor* own = gdk_window_get_cursor(gw);
-      webCursors_[web] = own != nullptr ? GDK_CURSOR(g_object_ref(own)) : nullptr;
+      webCursors_[web] = glib::retain(own);
     }
     gdk_window_set_cursor(gw, cursorFor(wanted));
   } else if (saved != webCursors_.end()) {
-    gdk_window_set_cursor(gw, saved->second);
-    if (saved->second != nullptr) g_object_unref(saved->second);
+    gdk_window_set_cursor(gw, saved->second.get());
     webCursors_.erase(saved);
   }
 }
@@ -516,16 +520,18 @@ gboolean WindowMirror::onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data) {
     const auto& pic = canvas->Backdrop();
     if (!pic) return FALSE;
     // A picture's pixels are laid out as a cairo RGB24 surface.
-    cairo_surface_t* s = cairo_image_surface_create_for_data(
+    const glib::GPtr<cairo_surface_t> s(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(std::as_const(*pic).pixels())), CAIRO_FORMAT_RGB24,
-        pic->Width(), pic->Height(), pic->Width() * 4);
-    cairo_set_source_surface(cr, s, 0, 0);
+        pic->Width(), pic->Height(), pic->Width() * 4));
+    cairo_set_source_surface(cr, s.get(), 0, 0);
     cairo_paint(cr);
-    cairo_surface_destroy(s);
     return FALSE;
   }
-  PangoLayout* layout = gtk_widget_create_pango_layout(w, nullptr);
-  PangoFontDescription* font = pango_font_description_copy(pango_context_get_font_description(gtk_widget_get_pango_context(w)));
+  const glib::GObjectPtr<PangoLayout> owned(gtk_widget_create_pango_layout(w, nullptr));
+  PangoLayout* layout = owned.get();
+  const glib::GPtr<PangoFontDescription> ownedFont(
+      pango_font_description_copy(pango_context_get_font_description(gtk_widget_get_pango_context(w))));
+  PangoFontDescription* font = ownedFont.get();
   if (auto* label = dynamic_cast<StaticText*>(c)) {
     pango_font_description_set_absolute_size(font, label->TextSize() * PANGO_SCALE);
     pango_font_description_set_weight(font, label->Bold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -551,8 +557,6 @@ gboolean WindowMirror::onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data) {
       pango_cairo_show_layout(cr, layout);
     }
   }
-  pango_font_description_free(font);
-  g_object_unref(layout);
   return FALSE;
 }
 
@@ -657,7 +661,7 @@ void WindowMirror::onWebRealize(GtkWidget* w, gpointer data) {
 // server asks for the flush, so each motion is delivered at the next frame.
 GdkFilterReturn WindowMirror::onXEvent(GdkXEvent*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WindowMirror*>(data);
-  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(self->top_)) {
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(self->top_.get())) {
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
   }
   return GDK_FILTER_CONTINUE;

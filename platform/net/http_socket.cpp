@@ -55,7 +55,7 @@ void HTTPSocket::Get(const std::string& address, const FolderItemPtr& file) {
   lastWhole_ = true;
   received_ = 0;
   // Without a file the transport cannot create one and fails from the loop.
-  transport_->start(address, file ? file->path() : std::string(), headers_);
+  transport_->start(address, file, headers_);
 }
 
 void HTTPSocket::Disconnect() { abandon(); }

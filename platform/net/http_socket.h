@@ -40,9 +40,10 @@ class HttpTransport {
     virtual void transferFailed(const std::string& reason) = 0;
   };
   virtual ~HttpTransport() = default;
-  // Starts a GET; the file at path is created or emptied before any byte
-  // arrives. A running request is abandoned first, with no further event.
-  virtual void start(const std::string& url, const std::string& path,
+  // Starts a GET; the target file is created afresh (see FileWriter) before
+  // any byte arrives. A running request is abandoned first, with no further
+  // event. Without a file the request fails.
+  virtual void start(const std::string& url, const FolderItemPtr& file,
                      const std::vector<std::pair<std::string, std::string>>& requestHeaders) = 0;
   // Abandons the running request, if any, with no further event.
   virtual void cancel() = 0;
@@ -50,6 +51,9 @@ class HttpTransport {
 
 class HttpEngine {
  public:
+  HttpEngine() = default;
+  HttpEngine(const HttpEngine&) = delete;
+  HttpEngine& operator=(const HttpEngine&) = delete;
   virtual ~HttpEngine() = default;
   virtual std::unique_ptr<HttpTransport> makeTransport(HttpTransport::Listener& listener) = 0;
 };

@@ -1,17 +1,17 @@
 #include "platform/net/soup_engine.h"
 
-#include <fcntl.h>
 #include <libsoup/soup.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
+#include "platform/files/file_writer.h"
 
 namespace platform {
 
@@ -47,7 +47,7 @@ struct Request {
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   GObjectPtr<SoupMessage> msg;
   GObjectPtr<GInputStream> body;
-  int fd = -1;
+  FileWriter file;  // the target; closed once the request ends
   std::int64_t received = 0;
   std::int64_t total = 0;     // announced length for progress, 0 when none
   std::int64_t expected = -1;  // body length the response promises, -1 when it ends with the connection or a last chunk
@@ -57,14 +57,8 @@ struct Request {
   std::vector<char> buffer;
 
   Request() = default;
-  ~Request() { closeFile(); }
   Request(const Request&) = delete;
   Request& operator=(const Request&) = delete;
-
-  void closeFile() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
 };
 using RequestPtr = std::shared_ptr<Request>;
 
@@ -80,25 +74,15 @@ RequestPtr take(gpointer data) {
   return std::move(*h);
 }
 
-// Writes every byte; false with errno set when the file refuses one (a full
-// disk, the file size limit).
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void onClosed(GObject* source, GAsyncResult* result, gpointer data) {
   RequestPtr r = take(data);
   GObjectPtr<GInputStream> stream(G_INPUT_STREAM(source));  // the reference releaseBody handed over
-  g_input_stream_close_finish(stream.get(), result, nullptr);
+  GErrorHolder error;
+  // The body has been dealt with by now; a close that fails only tells why.
+  if (!g_input_stream_close_finish(stream.get(), result, error.out()) &&
+      !error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    DebugMessage("HTTP: closing a response body: " + error.message());
+  }
 }
 
 // Closes the body stream on every way out: a stream left open keeps its
@@ -110,7 +94,7 @@ void releaseBody(const RequestPtr& r) {
 }
 
 void fail(const RequestPtr& r, const std::string& reason) {
-  r->closeFile();
+  r->file.close();
   releaseBody(r);
   if (r->cancelled || r->done) return;
   r->done = true;
@@ -119,7 +103,12 @@ void fail(const RequestPtr& r, const std::string& reason) {
 }
 
 void complete(const RequestPtr& r, bool whole) {
-  r->closeFile();  // the file is closed before the completion is raised
+  // The file is closed before the completion is raised; a close that fails
+  // may have lost bytes, so the request fails instead.
+  if (!r->file.close()) {
+    fail(r, r->file.failure());
+    return;
+  }
   releaseBody(r);
   if (r->cancelled || r->done) return;
   r->done = true;
@@ -139,8 +128,8 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   }
   if (n > 0) {
     const auto size = static_cast<std::size_t>(n);
-    if (!writeAll(r->fd, r->buffer.data(), size)) {
-      fail(r, std::string("cannot write the target file: ") + g_strerror(errno));
+    if (!r->file.write(std::string_view(r->buffer.data(), size))) {
+      fail(r, r->file.failure());
       return;
     }
     r->received += n;
@@ -217,25 +206,32 @@ class SoupTransport final : public HttpTransport {
   SoupTransport(const SoupTransport&) = delete;
   SoupTransport& operator=(const SoupTransport&) = delete;
 
-  void start(const std::string& url, const std::string& path,
+  void start(const std::string& url, const FolderItemPtr& file,
              const std::vector<std::pair<std::string, std::string>>& requestHeaders) override {
     cancel();
     auto r = std::make_shared<Request>();
     r->listener = &listener_;
     req_ = r;
 
-    GPtr<GUri> uri(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+    GErrorHolder error;
+    GPtr<GUri> uri(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), error.out()));
     const bool http = uri && g_ascii_strcasecmp(g_uri_get_scheme(uri.get()), "http") == 0 &&
                       g_uri_get_host(uri.get()) != nullptr && g_uri_get_host(uri.get())[0] != '\0';
     if (!http) {
-      failLater(r, "not an http:// address");
+      failLater(r, "not an http:// address" + (error ? " (" + error.message() + ")" : std::string()));
       return;
     }
-    // Refused names (too long, in a missing folder, a planted link) and full
-    // disks end the request with transferFailed.
-    r->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (r->fd < 0) {
-      failLater(r, std::string("cannot create the target file: ") + g_strerror(errno));
+    if (!file) {
+      failLater(r, "no target file");
+      return;
+    }
+    // Whatever stands at the target's name is replaced, never written
+    // through. A name that cannot be created (too long, in a missing folder,
+    // a folder there) and later a full disk end the request with
+    // transferFailed.
+    r->file = FileWriter::create(*file);
+    if (!r->file.isOpen()) {
+      failLater(r, r->file.failure());
       return;
     }
     r->msg.reset(soup_message_new_from_uri(SOUP_METHOD_GET, uri.get()));
@@ -250,7 +246,7 @@ class SoupTransport final : public HttpTransport {
     RequestPtr r = std::move(req_);
     if (!r || r->done || r->cancelled) return;
     r->cancelled = true;
-    r->closeFile();
+    r->file.close();
     g_cancellable_cancel(r->cancellable.get());
     // The pending callback (send or read) now ends with an error, sees the
     // flag and closes the body stream.

@@ -11,14 +11,14 @@ class ScriptedTransport final : public HttpTransport {
  public:
   ScriptedTransport(ScriptedHttpEngine& e, Listener& l) : engine_(e), listener_(l) {}
   ~ScriptedTransport() override { cancel(); }
-  void start(const std::string& url, const std::string& path,
+  void start(const std::string& url, const FolderItemPtr& file,
              const std::vector<std::pair<std::string, std::string>>&) override {
     cancel();
     auto r = std::make_shared<ScriptedRequest>();
     r->url = url;
-    r->path = path;
+    r->path = file ? file->path() : std::string();
     r->listener = &listener_;
-    std::ofstream(path, std::ios::binary | std::ios::trunc);  // created or emptied at the start
+    std::ofstream(r->path, std::ios::binary | std::ios::trunc);  // created or emptied at the start
     engine_.requests.push_back(r);
     current_ = r;
   }

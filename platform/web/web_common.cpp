@@ -1,7 +1,9 @@
 #include <glib.h>
 
+#include "platform/core/application.h"
 #include "platform/core/errors.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_view.h"
 
@@ -22,11 +24,13 @@ URLPtr NewURLFromString(const std::string& text) {
 
 URLPtr NewURLFromFile(const FolderItemPtr& file) {
   if (!file) return nullptr;
-  gchar* uri = g_filename_to_uri(file->path().c_str(), nullptr, nullptr);
-  if (uri == nullptr) return nullptr;
-  auto url = std::make_shared<URL>(uri);
-  g_free(uri);
-  return url;
+  glib::GErrorHolder error;
+  const glib::GPtr<gchar> uri(g_filename_to_uri(file->path().c_str(), nullptr, error.out()));
+  if (!uri) {
+    DebugMessage("no address for " + file->path() + ": " + error.message());
+    return nullptr;
+  }
+  return std::make_shared<URL>(uri.get());
 }
 
 std::string describe(const ActionInformation& info) {

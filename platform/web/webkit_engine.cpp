@@ -113,19 +113,16 @@ constexpr const char* kTitleWorld = "morvane-title";
 // ---- engine -----------------------------------------------------------------
 
 WebKitEngine::WebKitEngine() = default;
-
-WebKitEngine::~WebKitEngine() {
-  if (context_ != nullptr) g_object_unref(context_);
-}
+WebKitEngine::~WebKitEngine() = default;
 
 WebKitWebContext* WebKitEngine::context() {
-  if (context_ == nullptr) {
-    context_ = webkit_web_context_new_ephemeral();
+  if (!context_) {
+    context_.reset(webkit_web_context_new_ephemeral());
     // The pages are small and mostly local: no page or memory cache to keep.
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    refuseDownloads(context_);
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    refuseDownloads(context_.get());
   }
-  return context_;
+  return context_.get();
 }
 
 WebViewPtr WebKitEngine::newView() { return std::make_shared<WebKitView>(*this); }
@@ -151,8 +148,8 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
 
   WebKitView* owner;  // cleared when the view goes
   WebKitEngine& engine;
-  WebKitWebView* web = nullptr;  // owned reference
-  WebKitWindowProperties* windowProps = nullptr;
+  glib::GObjectPtr<WebKitWebView> web;
+  WebKitWindowProperties* windowProps = nullptr;  // the view's own
   Frame frame;
   // An address this view asked the engine to load, whose navigation decision
   // has not come yet: that decision is for the main frame.
@@ -184,9 +181,9 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   void load(const std::string& uri, bool takeover = false) {
     ownLoad = uri;
     takeoverPending = takeover;
-    webkit_web_view_load_uri(web, uri.c_str());
+    webkit_web_view_load_uri(web.get(), uri.c_str());
   }
-  std::string currentUri() const { return web != nullptr ? text(webkit_web_view_get_uri(web)) : std::string(); }
+  std::string currentUri() const { return web != nullptr ? text(webkit_web_view_get_uri(web.get())) : std::string(); }
 
   bool decideNavigation(WebKitNavigationPolicyDecision* decision);
   bool decideNewWindow(WebKitNavigationPolicyDecision* decision);
@@ -316,7 +313,7 @@ void WebKitView::Impl::committed() {
 void WebKitView::Impl::titleChanged() {
   ++titleChanges;
   if (documents == 0) return;
-  const std::string now = text(webkit_web_view_get_title(web));
+  const std::string now = text(webkit_web_view_get_title(web.get()));
   if (!now.empty()) {
     title = now;
   } else if (title) {
@@ -357,12 +354,12 @@ void onTitleProbed(GObject* source, GAsyncResult* result, gpointer data) {
 
 void WebKitView::Impl::probeTitle() {
   if (web == nullptr || documents == 0) return;
-  if (!webkit_settings_get_enable_javascript(webkit_web_view_get_settings(web))) {
+  if (!webkit_settings_get_enable_javascript(webkit_web_view_get_settings(web.get()))) {
     // The engine runs no script at all: its own title is all there is.
-    title = text(webkit_web_view_get_title(web));
+    title = text(webkit_web_view_get_title(web.get()));
     return;
   }
-  webkit_web_view_evaluate_javascript(web, "document.title", -1, kTitleWorld, nullptr, probes.cancellable.get(),
+  webkit_web_view_evaluate_javascript(web.get(), "document.title", -1, kTitleWorld, nullptr, probes.cancellable.get(),
                                       onTitleProbed, new TitleProbe{weak_from_this(), documents, titleChanges});
 }
 
@@ -534,10 +531,10 @@ WebKitView::~WebKitView() {
   impl_->owner = nullptr;
   if (impl_->web != nullptr) {
     if (impl_->windowProps != nullptr) g_signal_handlers_disconnect_by_data(impl_->windowProps, impl_.get());
-    g_signal_handlers_disconnect_by_data(impl_->web, impl_.get());
-    gtk_widget_destroy(GTK_WIDGET(impl_->web));
-    g_object_unref(impl_->web);
-    impl_->web = nullptr;
+    g_signal_handlers_disconnect_by_data(impl_->web.get(), impl_.get());
+    // Takes the widget out of its container; the view's reference goes next.
+    gtk_widget_destroy(GTK_WIDGET(impl_->web.get()));
+    impl_->web.reset();
   }
 }
 
@@ -549,14 +546,14 @@ int WebKitView::Create() {
   // Software rendering. Measured with two views under Xvfb, both policies
   // paint; "never" keeps each web process at about 150 MiB resident (64 MiB
   // proportional) against 200-225 MiB (105-125 MiB) with "always".
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  const glib::GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-developer-extras", FALSE,
-      nullptr);
-  GtkWidget* w = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
-  g_object_unref(settings);
+      nullptr));
+  GtkWidget* w =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(), nullptr));
   if (w == nullptr) return 3;
-  impl_->web = WEBKIT_WEB_VIEW(g_object_ref_sink(w));
-  refuseDialogs(impl_->web);
+  impl_->web.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(w)));
+  refuseDialogs(impl_->web.get());
 
   Impl* data = impl_.get();
   g_signal_connect(w, "decide-policy", G_CALLBACK(onDecidePolicy), data);
@@ -571,7 +568,7 @@ int WebKitView::Create() {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(onFocusOut), data);
   g_signal_connect(w, "mouse-target-changed", G_CALLBACK(onMouseTarget), data);
   g_signal_connect(w, "context-menu", G_CALLBACK(onContextMenu), data);
-  impl_->windowProps = webkit_web_view_get_window_properties(impl_->web);
+  impl_->windowProps = webkit_web_view_get_window_properties(impl_->web.get());
   if (impl_->windowProps != nullptr) {
     g_signal_connect(impl_->windowProps, "notify::toolbar-visible", G_CALLBACK(onToolbarVisible), data);
     g_signal_connect(impl_->windowProps, "notify::statusbar-visible", G_CALLBACK(onStatusbarVisible), data);
@@ -583,7 +580,7 @@ int WebKitView::Create() {
 
 WebFrame* WebKitView::MainFrame() { return impl_->web != nullptr ? &impl_->frame : nullptr; }
 
-GtkWidget* WebKitView::widget() const { return impl_->web != nullptr ? GTK_WIDGET(impl_->web) : nullptr; }
+GtkWidget* WebKitView::widget() const { return impl_->web != nullptr ? GTK_WIDGET(impl_->web.get()) : nullptr; }
 
 std::string WebKitView::uri() const { return impl_->currentUri(); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/glib_ptr.h"
 #include "platform/web/web_view.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -25,13 +26,15 @@ class WebKitEngine final : public WebEngine {
   WebKitWebContext* context();
 
  private:
-  WebKitWebContext* context_ = nullptr;
+  glib::GObjectPtr<WebKitWebContext> context_;
 };
 
 class WebKitView final : public WebView {
  public:
   explicit WebKitView(WebKitEngine& engine);
   ~WebKitView() override;
+  WebKitView(const WebKitView&) = delete;
+  WebKitView& operator=(const WebKitView&) = delete;
 
   int Create() override;
   WebFrame* MainFrame() override;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,11 +18,18 @@
 #include "platform/core/window.h"
 #include "platform/graphics/picture.h"
 #include "platform/gtk/gresource_fork.h"
+#include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/idle_inhibitor.h"
 #include "tests/gui/desktop_stand_in.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/session_bus.h"
 
 namespace {
+
+// Owners of the display's services, the bus and the inhibitor: none can be copied.
+static_assert(!std::is_copy_constructible_v<platform::GtkPlatform>);
+static_assert(!std::is_copy_constructible_v<platform::GtkDesktop>);
+static_assert(!std::is_copy_constructible_v<platform::IdleInhibitor>);
 
 TEST(GResourceForkTest, ResourcesByIdAsCompiledIn) {
   platform::GResourceFork fork;
@@ -50,8 +58,11 @@ TEST(GResourceForkTest, ResourcesByIdAsCompiledIn) {
   auto cursor = fork.getCursor(168);
   ASSERT_TRUE(cursor);
   EXPECT_FALSE(cursor->isArrow());
-  GdkPixbuf* image = gdk_pixbuf_new_from_resource(platform::cursorResourcePath(cursor->resourceName()).c_str(), nullptr);
-  ASSERT_NE(image, nullptr);
+  platform::glib::GErrorHolder error;
+  const platform::glib::GObjectPtr<GdkPixbuf> owned(
+      gdk_pixbuf_new_from_resource(platform::cursorResourcePath(cursor->resourceName()).c_str(), error.out()));
+  ASSERT_TRUE(owned) << error.message();
+  GdkPixbuf* image = owned.get();
   ASSERT_TRUE(gdk_pixbuf_get_has_alpha(image));
   const guchar* px = gdk_pixbuf_read_pixels(image);
   bool transparent = true;
@@ -60,7 +71,6 @@ TEST(GResourceForkTest, ResourcesByIdAsCompiledIn) {
       transparent = transparent && px[y * gdk_pixbuf_get_rowstride(image) + x * 4 + 3] == 0;
     }
   }
-  g_object_unref(image);
   EXPECT_TRUE(transparent);
   EXPECT_FALSE(fork.getCursor(169));
 }
@@ -80,18 +90,16 @@ TEST(GtkDesktopTest, ScreenActivityAndMessageBox) {
   g_timeout_add(
       50,
       [](gpointer data) -> gboolean {
-        GList* tops = gtk_window_list_toplevels();
-        for (GList* l = tops; l != nullptr; l = l->next) {
+        const platform::glib::GPtr<GList> tops(gtk_window_list_toplevels());
+        for (GList* l = tops.get(); l != nullptr; l = l->next) {
           if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
           gchar* text = nullptr;
           g_object_get(l->data, "text", &text, nullptr);
+          const platform::glib::GPtr<gchar> owned(text);
           *static_cast<std::string*>(data) = text != nullptr ? text : "";
-          g_free(text);
           gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
-          g_list_free(tops);
           return G_SOURCE_REMOVE;
         }
-        g_list_free(tops);
         return G_SOURCE_CONTINUE;
       },
       &shown);

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/core/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/xvfb.h"
@@ -67,10 +69,10 @@ inline Shot screenshot() {
   Shot s;
   s.width = gdk_window_get_width(root);
   s.height = gdk_window_get_height(root);
-  GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, s.width, s.height);
-  if (pb == nullptr) return {};
-  const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-  const guchar* data = gdk_pixbuf_read_pixels(pb);
+  const platform::glib::GObjectPtr<GdkPixbuf> pb(gdk_pixbuf_get_from_window(root, 0, 0, s.width, s.height));
+  if (!pb) return {};
+  const int n = gdk_pixbuf_get_n_channels(pb.get()), stride = gdk_pixbuf_get_rowstride(pb.get());
+  const guchar* data = gdk_pixbuf_read_pixels(pb.get());
   s.px.resize(static_cast<std::size_t>(s.width) * s.height);
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
@@ -78,7 +80,6 @@ inline Shot screenshot() {
       s.px[static_cast<std::size_t>(y) * s.width + x] = (std::uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
     }
   }
-  g_object_unref(pb);
   return s;
 }
 
@@ -132,16 +133,14 @@ class CommitLog {
 class TempDir {
  public:
   TempDir() {
-    gchar* p = g_dir_make_tmp("morvane-gui-XXXXXX", nullptr);
-    path_ = p != nullptr ? p : "";
-    g_free(p);
+    platform::glib::GErrorHolder error;
+    const platform::glib::GPtr<gchar> p(g_dir_make_tmp("morvane-gui-XXXXXX", error.out()));
+    if (!p) throw std::runtime_error("no temporary folder: " + error.message());
+    path_ = p.get();
   }
   ~TempDir() {
-    if (path_.empty()) return;
-    GDir* d = g_dir_open(path_.c_str(), 0, nullptr);
-    if (d != nullptr) {
-      while (const gchar* name = g_dir_read_name(d)) g_remove((path_ + "/" + name).c_str());
-      g_dir_close(d);
+    if (const platform::glib::GPtr<GDir> d{g_dir_open(path_.c_str(), 0, nullptr)}) {
+      while (const gchar* name = g_dir_read_name(d.get())) g_remove((path_ + "/" + name).c_str());
     }
     g_rmdir(path_.c_str());
   }
@@ -155,10 +154,8 @@ class TempDir {
     return uri(name);
   }
   std::string uri(const std::string& name) const {
-    gchar* u = g_filename_to_uri((path_ + "/" + name).c_str(), nullptr, nullptr);
-    std::string out = u != nullptr ? u : "";
-    g_free(u);
-    return out;
+    const platform::glib::GPtr<gchar> u(g_filename_to_uri((path_ + "/" + name).c_str(), nullptr, nullptr));
+    return u ? u.get() : "";
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "platform/core/application.h"
 #include "platform/core/errors.h"
@@ -17,6 +18,10 @@
 #include "tests/support/main_loop.h"
 
 namespace {
+
+// Owners of the engine's context and of a view's widget: none can be copied.
+static_assert(!std::is_copy_constructible_v<platform::WebKitEngine>);
+static_assert(!std::is_copy_constructible_v<platform::WebKitView>);
 
 using platform::NewURLFromString;
 using platform::WebKitView;

@@ -235,9 +235,7 @@ TEST_F(WindowMirrorTest, ClicksInAPageOpenNoSecondWindow) {
   };
   gui::gtk().attach(window);
   ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(500, 50) == 0x00FF00; }));
-  GList* tops = gtk_window_list_toplevels();
-  const guint toplevels = g_list_length(tops);
-  g_list_free(tops);
+  const guint toplevels = g_list_length(platform::glib::GPtr<GList>(gtk_window_list_toplevels()).get());
 
   const std::string other = dir.uri("other.html");
   ASSERT_TRUE(gui::xdotool({"mousemove", "50", "50", "click", "1"}));
@@ -248,9 +246,7 @@ TEST_F(WindowMirrorTest, ClicksInAPageOpenNoSecondWindow) {
   EXPECT_EQ(policy->newWindows.front(), other);
   gui::runFor(300);
   EXPECT_EQ(clicks, 2);
-  tops = gtk_window_list_toplevels();
-  EXPECT_EQ(g_list_length(tops), toplevels);
-  g_list_free(tops);
+  EXPECT_EQ(g_list_length(platform::glib::GPtr<GList>(gtk_window_list_toplevels()).get()), toplevels);
   EXPECT_EQ(static_cast<platform::WebKitView&>(*web.WebView()).uri(), dir.uri("opener.html"));
 }
 

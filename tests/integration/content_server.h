@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/glib_ptr.h"
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
 #include "tests/support/main_loop.h"
@@ -30,9 +31,8 @@ class ContentServer {
   // Bodies by path ("/vostrim1/..."); shared so that large bodies are not copied.
   using Bodies = std::map<std::string, std::shared_ptr<const std::string>>;
 
-  explicit ContentServer(Bodies bodies) : bodies_(std::move(bodies)) {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
+  explicit ContentServer(Bodies bodies)
+      : bodies_(std::move(bodies)), context_(g_main_context_new()), loop_(g_main_loop_new(context_.get(), FALSE)) {
     std::string error;
     bool ready = false;
     GMutex mutex;
@@ -40,7 +40,7 @@ class ContentServer {
     g_mutex_init(&mutex);
     g_cond_init(&cond);
     thread_ = std::thread([&] {
-      g_main_context_push_thread_default(context_);
+      g_main_context_push_thread_default(context_.get());
       auto server = std::make_unique<test_support::LoopbackSoupServer>(&ContentServer::handle, this);
       // The constructor's locals are gone once it has been signalled: decide first.
       const bool listening = server->error().empty();
@@ -50,9 +50,9 @@ class ContentServer {
       ready = true;
       g_cond_signal(&cond);
       g_mutex_unlock(&mutex);
-      if (listening) g_main_loop_run(loop_);
+      if (listening) g_main_loop_run(loop_.get());
       server.reset();
-      g_main_context_pop_thread_default(context_);
+      g_main_context_pop_thread_default(context_.get());
     });
     g_mutex_lock(&mutex);
     while (!ready) g_cond_wait(&cond, &mutex);
@@ -61,20 +61,18 @@ class ContentServer {
     g_cond_clear(&cond);
     if (!error.empty()) {
       thread_.join();
-      cleanup();
       throw std::runtime_error("content server: " + error);
     }
   }
   ~ContentServer() {
     g_main_context_invoke(
-        context_,
+        context_.get(),
         [](gpointer l) -> gboolean {
           g_main_loop_quit(static_cast<GMainLoop*>(l));
           return G_SOURCE_REMOVE;
         },
-        loop_);
+        loop_.get());
     thread_.join();
-    cleanup();
   }
   ContentServer(const ContentServer&) = delete;
   ContentServer& operator=(const ContentServer&) = delete;
@@ -96,14 +94,9 @@ class ContentServer {
     soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_STATIC, it->second->data(),
                                      it->second->size());
   }
-  void cleanup() {
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-  }
-
   const Bodies bodies_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  const platform::glib::GPtr<GMainContext> context_;
+  const platform::glib::GPtr<GMainLoop> loop_;
   int port_ = 0;
   std::thread thread_;
 };
@@ -127,10 +120,10 @@ class RedirectingEngine final : public platform::HttpEngine {
    public:
     Transport(std::unique_ptr<HttpTransport> inner, const std::string& from, const std::string& to)
         : inner_(std::move(inner)), from_(from), to_(to) {}
-    void start(const std::string& url, const std::string& path,
+    void start(const std::string& url, const platform::FolderItemPtr& file,
                const std::vector<std::pair<std::string, std::string>>& headers) override {
       const bool ours = url.compare(0, from_.size() + 1, from_ + "/") == 0;
-      inner_->start(ours ? to_ + url.substr(from_.size()) : url, path, headers);
+      inner_->start(ours ? to_ + url.substr(from_.size()) : url, file, headers);
     }
     void cancel() override { inner_->cancel(); }
 

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/event_loop.h"
 #include "platform/core/timer.h"
 
 namespace {
+
+// A copy would release the loop twice.
+static_assert(!std::is_copy_constructible_v<platform::GLibEventLoop>);
+static_assert(!std::is_copy_assignable_v<platform::GLibEventLoop>);
 
 struct GLibLoopTest : ::testing::Test {
   platform::GLibEventLoop loop;

@@ -6,14 +6,21 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/files/folder_item.h"
 #include "platform/net/http_socket.h"
@@ -28,6 +35,12 @@ using platform::InternetHeaders;
 using platform::SoupHttpEngine;
 
 namespace {
+
+// Owners of a session, a request, a listening socket: none can be copied.
+static_assert(!std::is_copy_constructible_v<platform::SoupHttpEngine>);
+static_assert(!std::is_copy_constructible_v<platform::HTTPSocket>);
+static_assert(!std::is_copy_constructible_v<test_support::LoopbackSoupServer>);
+static_assert(!std::is_copy_constructible_v<test_support::RawServer>);
 
 using test_support::RawServer;
 using test_support::refusedPort;
@@ -98,6 +111,25 @@ struct Failure {
   std::string url;
   std::string reason;
   FolderItemPtr file;
+};
+
+// Lines of the debug channel, gathered while the object lives.
+std::vector<std::string> g_traced;
+class Traces {
+ public:
+  Traces() {
+    g_traced.clear();
+    platform::DebugMessageEnable(true);
+    platform::setTraceSink([](const std::string& line) { g_traced.push_back(line); });
+  }
+  ~Traces() {
+    platform::setTraceSink(nullptr);
+    platform::DebugMessageEnable(false);
+  }
+  Traces(const Traces&) = delete;
+  Traces& operator=(const Traces&) = delete;
+  const std::vector<std::string>& lines() const { return g_traced; }
+  void clear() { g_traced.clear(); }
 };
 
 class HttpSocketTest : public ::testing::Test {
@@ -368,19 +400,74 @@ TEST_F(HttpSocketTest, ServerThatNeverAnswersEndsAtTheIoTimeout) {
 
 TEST_F(HttpSocketTest, TargetThatCannotBeCreatedRaisesError) {
   SoupTestServer server;
-  // A link planted at the target name is not followed.
-  auto elsewhere = target("elsewhere");
-  elsewhere->CreateTextFile()->WriteLine("keep");
-  auto link = target("link");
-  ASSERT_EQ(symlink(elsewhere->path().c_str(), link->path().c_str()), 0);
-  const FolderItemPtr targets[] = {link, FolderItem::fromPath(dir_->path() + "/no-such-folder/file"),
-                                   target(std::string(256, 'n')), nullptr};
-  for (const auto& file : targets) {
-    SCOPED_TRACE(file ? file->path() : "no file");
-    const Failure& got = fetchFailing(server.url("/plain"), file);
-    EXPECT_NE(got.reason.find("cannot create the target file"), std::string::npos) << got.reason;
+  Traces traces;
+  auto folder = target("folder");
+  ASSERT_TRUE(folder->CreateAsFolder());
+  ASSERT_TRUE(folder->Child("inside")->CreateTextFile());
+  struct Case {
+    FolderItemPtr file;
+    std::string reason;
+  } cases[] = {
+      {folder, "cannot create " + folder->path() + ": " + std::strerror(EEXIST)},
+      {FolderItem::fromPath(dir_->path() + "/no-such-folder/file"),
+       "cannot create " + dir_->path() + "/no-such-folder/file: " + std::strerror(ENOENT)},
+      {target(std::string(256, 'n')),
+       "cannot create " + target(std::string(256, 'n'))->path() + ": " + std::strerror(ENAMETOOLONG)},
+      {nullptr, "no target file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    traces.clear();
+    const Failure& got = fetchFailing(server.url("/plain"), c.file);
+    EXPECT_EQ(got.reason, c.reason);
+    // The reason reaches the debug channel.
+    EXPECT_EQ(traces.lines(), std::vector<std::string>{"HTTPSocket sock: " + server.url("/plain") + ": " + c.reason});
   }
-  EXPECT_EQ(elsewhere->readAll(), "keep\n");
+  // A folder at the name stays as it was.
+  EXPECT_TRUE(folder->Directory());
+  EXPECT_TRUE(folder->Child("inside")->Exists());
+}
+
+// Whatever is planted at a target's name (a link to a file elsewhere, a
+// dangling link, a hard link to a file elsewhere, a named pipe) is replaced
+// by a new file of the user's own: nothing is written through it, and a
+// pipe cannot hold the request.
+TEST_F(HttpSocketTest, WhatStandsAtTheTargetNameIsReplacedNotWrittenThrough) {
+  SoupTestServer server;
+  auto outside = FolderItem::fromPath(dir_->path() + "/outside");
+  ASSERT_TRUE(outside->CreateAsFolder());
+  auto kept = outside->Child("kept");
+  kept->CreateTextFile()->WriteLine("keep");
+  using Plant = std::function<int(const std::string& at)>;
+  struct Case {
+    const char* what;
+    Plant plant;
+  } cases[] = {
+      {"link", [&](const std::string& at) { return symlink(kept->path().c_str(), at.c_str()); }},
+      {"dangling link",
+       [&](const std::string& at) { return symlink((outside->path() + "/made-through-link").c_str(), at.c_str()); }},
+      {"hard link", [&](const std::string& at) { return link(kept->path().c_str(), at.c_str()); }},
+      {"named pipe", [](const std::string& at) { return mkfifo(at.c_str(), 0600); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = target(std::string("planted-") + c.what);
+    ASSERT_EQ(c.plant(file->path()), 0) << std::strerror(errno);
+    const Completion& got = fetch(server.url("/plain"), file->Name());
+    EXPECT_EQ(got.status, 200);
+    EXPECT_TRUE(got.whole);
+    EXPECT_EQ(file->readAll(), SoupTestServer::kPlain);
+    struct stat st {};
+    ASSERT_EQ(lstat(file->path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(kept->readAll(), "keep\n");
+    ASSERT_EQ(lstat(kept->path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_FALSE(outside->Child("made-through-link")->Exists());
+  }
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(HttpSocketTest, WriteThatFailsRaisesError) {
@@ -398,7 +485,7 @@ TEST_F(HttpSocketTest, WriteThatFailsRaisesError) {
   const Failure& got = fetchFailing(raw.url("/body"), file);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_NE(got.reason.find("cannot write the target file"), std::string::npos) << got.reason;
+  EXPECT_EQ(got.reason, "cannot write " + file->path() + ": " + std::strerror(EFBIG));
   EXPECT_FALSE(file->Exists());
 }
 

@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/core/glib_ptr.h"
 
 namespace test_support {
 
@@ -31,23 +34,20 @@ inline bool runUntil(const std::function<bool()>& done, guint guardMs = 20000) {
 // that makes it. error() is empty when it listens.
 class LoopbackSoupServer {
  public:
-  LoopbackSoupServer(SoupServerCallback handler, gpointer user) {
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, handler, user, nullptr);
-    GError* e = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &e)) {
-      error_ = e->message;
-      g_error_free(e);
+  LoopbackSoupServer(SoupServerCallback handler, gpointer user) : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(server_.get(), nullptr, handler, user, nullptr);
+    platform::glib::GErrorHolder e;
+    if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, e.out())) {
+      error_ = e.message();
       return;
     }
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = static_cast<int>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    // Both the list and its addresses are the caller's.
+    const platform::glib::GPtr<GSList> uris(soup_server_get_uris(server_.get()));
+    std::vector<platform::glib::GPtr<GUri>> addresses;
+    for (GSList* l = uris.get(); l != nullptr; l = l->next) addresses.emplace_back(static_cast<GUri*>(l->data));
+    if (!addresses.empty()) port_ = static_cast<int>(g_uri_get_port(addresses.front().get()));
   }
-  ~LoopbackSoupServer() {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
+  ~LoopbackSoupServer() { soup_server_disconnect(server_.get()); }
   LoopbackSoupServer(const LoopbackSoupServer&) = delete;
   LoopbackSoupServer& operator=(const LoopbackSoupServer&) = delete;
 
@@ -57,7 +57,7 @@ class LoopbackSoupServer {
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  SoupServer* server_ = nullptr;
+  platform::glib::GObjectPtr<SoupServer> server_;
   int port_ = 0;
   std::string error_;
 };

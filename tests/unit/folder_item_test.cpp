@@ -11,16 +11,24 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/application.h"
+#include "platform/core/glib_ptr.h"
 #include "platform/files/file_writer.h"
 #include "platform/files/folder_item.h"
+#include "platform/files/unique_fd.h"
 
 using platform::FolderItem;
 using platform::FolderItemPtr;
 
 namespace {
+
+// Owners of a descriptor or of a GError: moved, never copied.
+static_assert(!std::is_copy_constructible_v<platform::FileWriter>);
+static_assert(!std::is_copy_constructible_v<platform::UniqueFd>);
+static_assert(!std::is_copy_constructible_v<platform::glib::GErrorHolder>);
 
 class FolderItemTest : public ::testing::Test {
  protected:

@@ -10,12 +10,17 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "platform/core/single_instance.h"
 #include "platform/files/folder_item.h"
 #include "platform/files/instance_lock.h"
 
 namespace {
+
+// Owners of the bus name and the lock: neither can be copied.
+static_assert(!std::is_copy_constructible_v<platform::SingleInstance>);
+static_assert(!std::is_copy_constructible_v<platform::InstanceLock>);
 
 namespace fs = std::filesystem;
 using platform::FolderItem;
