@@ -2,7 +2,6 @@
 // decisions, with real pages in a real engine on a private X server.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
 
 namespace {
 
@@ -78,30 +78,6 @@ struct TraceCapture {
   }
 };
 
-// Serves one page at every path, and holds every request for "/held"
-// unanswered, so that a page that asks for it never finishes loading.
-class PageServer {
- public:
-  explicit PageServer(std::string page) : page_(std::move(page)), server_(&PageServer::handle, this) {
-    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
-  }
-  std::string url(const std::string& path) const { return server_.origin() + path; }
-
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-    auto* self = static_cast<PageServer*>(data);
-    if (std::string(path) == "/held") {
-      soup_server_message_pause(msg);
-      return;
-    }
-    soup_server_message_set_status(msg, 200, nullptr);
-    soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_COPY, self->page_.data(), self->page_.size());
-  }
-
-  std::string page_;
-  test_support::LoopbackSoupServer server_;
-};
-
 struct WebKitViewTest : ::testing::Test {
   void SetUp() override { gui::gtk(); }
   gui::TempDir dir;
@@ -120,13 +96,13 @@ TEST_F(WebKitViewTest, TitleAndDataSourceFollowTheShownDocument) {
 
   frame->LoadRequestURL(NewURLFromString(first));
   EXPECT_EQ(frame->DataSource(), nullptr) << "loading is asynchronous";
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "First page"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "First page"; }));
 
   // The next document: the old title stays until the new one commits, then no
   // title until it is parsed, and "" once a page without a title has loaded.
   frame->LoadRequestURL(NewURLFromString(untitled));
   std::vector<std::optional<std::string>> seen;
-  ASSERT_TRUE(gui::runUntil([&] {
+  ASSERT_TRUE(test_support::runUntil([&] {
     auto t = titleOf(*view);
     if (seen.empty() || seen.back() != t) seen.push_back(t);
     return t == std::optional<std::string>("") && !loading(*view);
@@ -136,8 +112,8 @@ TEST_F(WebKitViewTest, TitleAndDataSourceFollowTheShownDocument) {
 
   // A load that fails shows no error page: the view keeps its document.
   frame->LoadRequestURL(NewURLFromString(dir.uri("missing.html")));
-  ASSERT_TRUE(gui::runUntil([&] { return !loading(*view); }));
-  gui::runFor(300);
+  ASSERT_TRUE(test_support::runUntil([&] { return !loading(*view); }));
+  test_support::runFor(300);
   EXPECT_EQ(titleOf(*view), std::optional<std::string>(""));
   EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), untitled);
 }
@@ -162,8 +138,8 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
   ASSERT_EQ(view->Create(), 0);
 
   view->MainFrame()->LoadRequestURL(NewURLFromString(start));
-  ASSERT_TRUE(gui::runUntil([&] { return contains(policy->navigations, "web://127.0.0.1/x.html"); }));
-  gui::runFor(300);
+  ASSERT_TRUE(test_support::runUntil([&] { return contains(policy->navigations, "web://127.0.0.1/x.html"); }));
+  test_support::runFor(300);
   EXPECT_EQ(policy->navigations.front(), start);
   EXPECT_EQ(policy->navigationInfo.back().at("url"), "web://127.0.0.1/x.html");
   EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), start);
@@ -179,7 +155,7 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
     return 1;
   };
   view->MainFrame()->LoadRequestURL(NewURLFromString(go));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "next"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next"; }));
   EXPECT_EQ(platform::unhandledCount(), before + 1);
 }
 
@@ -196,7 +172,8 @@ TEST_P(SelfReplacingPage, NeverReadsAnyTitleButItsOwn) {
       "if (n < " + std::to_string(kLoads) + ") window.onload = function () {"
       "  setTimeout(function () { location.replace('menu.html?n=' + (n + 1)); }, 0); };"
       "</script></head><body>menu</body></html>";
-  PageServer server(body);
+  test_support::PageServer server;
+  server.pages["/menu.html"] = body;
   const std::string start = GetParam() ? server.url("/menu.html") : dir.write("menu.html", body);
   const std::string last = start + "?n=" + std::to_string(kLoads);
 
@@ -205,7 +182,7 @@ TEST_P(SelfReplacingPage, NeverReadsAnyTitleButItsOwn) {
   gui::CommitLog documents(*view);
   view->MainFrame()->LoadRequestURL(NewURLFromString(start));
   TitleLog log;
-  ASSERT_TRUE(gui::runUntil(
+  ASSERT_TRUE(test_support::runUntil(
       [&] {
         log.poll(*view);
         return static_cast<WebKitView&>(*view).uri() == last && titleOf(*view) == "menu" && !loading(*view);
@@ -237,16 +214,16 @@ TEST_P(LoadedTitle, ReadsTheDocumentsOwnTitles) {
   auto view = platform::NewWebView();
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(before));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "before"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "before"; }));
 
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
   TitleLog log;
-  ASSERT_TRUE(gui::runUntil([&] {
+  ASSERT_TRUE(test_support::runUntil([&] {
     log.poll(*view);
     return static_cast<WebKitView&>(*view).uri() == page && log.known().size() >= c.titles.size() + 1 &&
            !loading(*view);
   }));
-  gui::runUntil(
+  test_support::runUntil(
       [&] {
         log.poll(*view);
         return false;
@@ -284,7 +261,7 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
   view->setWebPolicyDelegate(policy);
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "item" && !loading(*view); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "item" && !loading(*view); }));
 
   // Once per failure: each ending, after the page was shown again, reloads it.
   for (int failure = 1; failure <= 2; ++failure) {
@@ -292,7 +269,8 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
     const std::size_t decided = policy->navigations.size();
     gui::CommitLog documents(*view);
     webkit_web_view_terminate_web_process(kitView(*view));
-    ASSERT_TRUE(gui::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
+    ASSERT_TRUE(
+        test_support::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
     ASSERT_EQ(policy->navigations.size(), decided + 1);
     EXPECT_EQ(policy->navigations.back(), page);
     EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), page);
@@ -303,7 +281,8 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
 TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   TraceCapture trace;
   // The page never finishes loading: it waits for a picture that never comes.
-  PageServer server("");
+  test_support::PageServer server;
+  server.held.insert("/held");
   const std::string page = dir.write(
       "page.html", "<html><head><title>item</title></head><body><img src='" + server.url("/held") + "'></body></html>");
   auto view = platform::NewWebView();
@@ -311,18 +290,18 @@ TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   view->setWebPolicyDelegate(policy);
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "item"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "item"; }));
 
   const std::size_t decided = policy->navigations.size();
   gui::CommitLog documents(*view);
   webkit_web_view_terminate_web_process(kitView(*view));
   // The reloaded page is shown ...
-  ASSERT_TRUE(gui::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item"; }));
   EXPECT_EQ(policy->navigations.size(), decided + 1);
   // ... and its process ends again before the page has loaded: no new reload.
   webkit_web_view_terminate_web_process(kitView(*view));
-  ASSERT_TRUE(gui::runUntil([&] { return trace.count("left alone") == 1; }));
-  gui::runFor(1500);
+  ASSERT_TRUE(test_support::runUntil([&] { return trace.count("left alone") == 1; }));
+  test_support::runFor(1500);
   EXPECT_EQ(policy->navigations.size(), decided + 1);
   EXPECT_EQ(documents.count(), 1);
   EXPECT_EQ(trace.count("web process was ended"), 2);
@@ -330,7 +309,7 @@ TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   // The view still loads what it is asked for next.
   const std::string next = dir.write("next.html", "<html><head><title>next</title></head><body>next</body></html>");
   view->MainFrame()->LoadRequestURL(NewURLFromString(next));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "webview/delegates.h"
 
 namespace morvane::testing {

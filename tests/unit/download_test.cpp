@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tests/unit/download_fixture.h"
+#include "tests/support/download_fixture.h"
 
 namespace morvane::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {
