@@ -20,6 +20,7 @@
 #include "tests/gui/gui_support.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/page_server.h"
+#include "tests/support/trace_capture.h"
 #include "window/gen.h"
 #include "window/item_names.h"
 
@@ -27,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::gen;
-
-std::vector<std::string>* g_trace = nullptr;
-void traceLine(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
 
 // A JavaScript string literal of any text.
 std::string jsString(const std::string& s) {
@@ -54,7 +50,7 @@ class HostileMenuTitles : public ::testing::Test {
   std::unique_ptr<platform::SoupHttpEngine> http;
   std::unique_ptr<morvane::App> app;
   std::unique_ptr<test_support::PageServer> server;  // records every request
-  std::vector<std::string> trace;
+  test_support::TraceCapture trace;
   gui::TempDir pages;
 
   void SetUp() override {
@@ -65,8 +61,6 @@ class HostileMenuTitles : public ::testing::Test {
     gui::gtk();
     http = std::make_unique<platform::SoupHttpEngine>();
     platform::setHttpEngine(http.get());
-    g_trace = &trace;
-    platform::setTraceSink(&traceLine);
     server = std::make_unique<test_support::PageServer>();
     // Every answer is a page that reports itself.
     server->fallback =
@@ -88,9 +82,6 @@ class HostileMenuTitles : public ::testing::Test {
     morvane::implicit::resetGen();
     app.reset();
     platform::setHttpEngine(nullptr);
-    platform::setTraceSink(nullptr);
-    platform::DebugMessageEnable(false);
-    g_trace = nullptr;
     server.reset();
     std::error_code ec;
     fs::remove_all(tmp, ec);
@@ -110,8 +101,7 @@ class HostileMenuTitles : public ::testing::Test {
   }
   // A navigation of either view to an address that begins with this text.
   bool navigationTo(const std::string& prefix) const {
-    return std::any_of(trace.begin(), trace.end(),
-                       [&](const std::string& l) { return l.find("url = " + prefix) != std::string::npos; });
+    return trace.count("url = " + prefix) > 0;
   }
 
   struct Attack {

@@ -20,15 +20,11 @@
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/page_server.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string>* g_trace = nullptr;
-void traceLine(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
 
 // Every download the engine's context begins, and how it ends.
 struct DownloadLog {
@@ -99,15 +95,11 @@ struct DialogWatch {
   }
 };
 
-bool hasLine(const std::vector<std::string>& lines, const std::string& prefix) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
 class PageRefusals : public ::testing::Test {
  protected:
   std::string root;  // private home, configuration and download folder
   std::string home, downloads;
-  std::vector<std::string> trace;
+  test_support::TraceCapture trace;
   std::unique_ptr<test_support::PageServer> server;
   platform::WebViewPtr view;
   std::shared_ptr<gui::RecordingPolicy> policy;
@@ -127,9 +119,6 @@ class PageRefusals : public ::testing::Test {
     g_setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), TRUE);
     g_setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), TRUE);
     gui::gtk();
-    g_trace = &trace;
-    platform::setTraceSink(&traceLine);
-    platform::DebugMessageEnable(true);
     server = std::make_unique<test_support::PageServer>();
 
     view = platform::NewWebView();
@@ -144,9 +133,6 @@ class PageRefusals : public ::testing::Test {
   }
 
   void TearDown() override {
-    platform::DebugMessageEnable(false);
-    platform::setTraceSink(nullptr);
-    g_trace = nullptr;
     if (window != nullptr) {
       gtk_container_remove(GTK_CONTAINER(window), static_cast<platform::WebKitView&>(*view).widget());
       gtk_widget_destroy(window);
@@ -215,7 +201,7 @@ TEST_F(PageRefusals, NoDownloadIsEverSaved) {
   for (const DownloadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = log.entries.size();
-    trace.clear();
+    trace.lines.clear();
     load(c.page);
     auto asked = [&] {
       return std::any_of(policy->navigations.begin(), policy->navigations.end(), [&](const std::string& n) {
@@ -231,7 +217,7 @@ TEST_F(PageRefusals, NoDownloadIsEverSaved) {
 
     EXPECT_TRUE(log.allEnded());
     std::size_t cancelledLines = 0;
-    for (const auto& l : trace) cancelledLines += l.rfind("Download cancelled: ", 0) == 0;
+    for (const auto& l : trace.lines) cancelledLines += l.rfind("Download cancelled: ", 0) == 0;
     EXPECT_EQ(cancelledLines, log.entries.size() - before);
     for (std::size_t i = before; i < log.entries.size(); ++i) {
       const auto& e = *log.entries[i];
@@ -254,7 +240,7 @@ TEST_F(PageRefusals, PrintingInALoopOpensNoDialogAndHoldsNothing) {
   load("/print");
   ASSERT_TRUE(test_support::runUntil([&] { return title() == "printed"; }, 20000));
   EXPECT_EQ(dialogs.seen, std::vector<std::string>{});
-  EXPECT_TRUE(hasLine(trace, "Print refused"));
+  EXPECT_TRUE(trace.hasLineStartingWith("Print refused"));
 }
 
 // The choosers open only on a real click in the page.
@@ -267,7 +253,7 @@ TEST_F(PageRefusals, FileAndColourChoosersAreRefused) {
   for (const Case& c : {Case{"color", "Colour chooser refused", 150}, Case{"file", "File chooser refused", 100}}) {
     SCOPED_TRACE(c.input);
     DialogWatch dialogs(window);
-    trace.clear();
+    trace.lines.clear();
     const std::string path = std::string("/") + c.input;
     server->pages[path] = {std::string("<html><head><title>") + c.input + "</title></head><body>" + "<input type='" +
                            c.input +
@@ -283,10 +269,10 @@ TEST_F(PageRefusals, FileAndColourChoosersAreRefused) {
     gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
     ASSERT_TRUE(gui::xdotool({"mousemove", "--sync", std::to_string(x + c.at), std::to_string(y + c.at)}));
     ASSERT_TRUE(gui::xdotool({"click", "1"}));
-    ASSERT_TRUE(test_support::runUntil([&] { return hasLine(trace, c.line) || !dialogs.seen.empty(); }));
+    ASSERT_TRUE(test_support::runUntil([&] { return trace.hasLineStartingWith(c.line) || !dialogs.seen.empty(); }));
     test_support::runFor(300);
     EXPECT_EQ(dialogs.seen, std::vector<std::string>{});
-    EXPECT_TRUE(hasLine(trace, c.line));
+    EXPECT_TRUE(trace.hasLineStartingWith(c.line));
   }
 }
 

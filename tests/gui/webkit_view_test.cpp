@@ -15,6 +15,7 @@
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/page_server.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -50,31 +51,6 @@ struct TitleLog {
       if (s != "(none)" && (out.empty() || out.back() != s)) out.push_back(s);
     }
     return out;
-  }
-};
-
-// The debug trace, captured while a test runs.
-std::vector<std::string>* g_trace = nullptr;
-void captureTrace(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
-struct TraceCapture {
-  std::vector<std::string> lines;
-  TraceCapture() {
-    g_trace = &lines;
-    platform::setTraceSink(&captureTrace);
-    platform::DebugMessageEnable(true);
-  }
-  ~TraceCapture() {
-    platform::DebugMessageEnable(false);
-    platform::setTraceSink(nullptr);
-    g_trace = nullptr;
-  }
-  TraceCapture(const TraceCapture&) = delete;
-  TraceCapture& operator=(const TraceCapture&) = delete;
-  int count(const std::string& part) const {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
   }
 };
 
@@ -254,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
-  TraceCapture trace;
+  test_support::TraceCapture trace;
   const std::string page = dir.write("page.html", "<html><head><title>item</title></head><body>item</body></html>");
   auto view = platform::NewWebView();
   auto policy = std::make_shared<gui::RecordingPolicy>();
@@ -279,7 +255,7 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
 }
 
 TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
-  TraceCapture trace;
+  test_support::TraceCapture trace;
   // The page never finishes loading: it waits for a picture that never comes.
   test_support::PageServer server;
   server.held.insert("/held");
