@@ -100,9 +100,7 @@ class HostileMenuTitles : public ::testing::Test {
     ASSERT_TRUE(test_support::runUntil([&] { return w().label("url").Text() == title; })) << title;
   }
   // A navigation of either view to an address that begins with this text.
-  bool navigationTo(const std::string& prefix) const {
-    return trace.count("url = " + prefix) > 0;
-  }
+  bool navigationTo(const std::string& prefix) const { return trace.count("url = " + prefix) > 0; }
 
   struct Attack {
     const char* what;

@@ -30,8 +30,8 @@ class TraceCapture {
 
   // How many lines contain part.
   int count(const std::string& part) const {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
   }
   // Whether a line begins with prefix.
   bool hasLineStartingWith(const std::string& prefix) const {

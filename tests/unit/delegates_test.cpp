@@ -75,7 +75,7 @@ TEST_F(Delegates, FixedUiAnswers) {
     EXPECT_FALSE(d->IsResizable(v1()));
     EXPECT_EQ(d->ContextMenuItemsForElement(v1(), {}), nullptr);
     EXPECT_EQ(trace.lines, (std::vector<std::string>{line("CreateWebViewWithRequest"), line("AreToolbarsVisible"),
-                                               line("IsResizeable"), line("ContextMenuItemsForElement")}))
+                                                     line("IsResizeable"), line("ContextMenuItemsForElement")}))
         << "IsStatusBarVisible writes no line";
   }
   EXPECT_EQ(web.views.size(), 2u) << "no new view was made";
@@ -181,7 +181,8 @@ TEST_F(Delegates, NavigationDecisionTable) {
     EXPECT_EQ(d.DecidePolicyForNavigationAction(info, &req, nullptr), c.decision);
     EXPECT_EQ(mainView().frame().loads, c.mainLoads);
     EXPECT_EQ(menuView().frame().loads, c.menuLoads);
-    EXPECT_EQ(trace.lines, (std::vector<std::string>{line("DecidePolicyForNavigationAction"), platform::describe(info)}));
+    EXPECT_EQ(trace.lines,
+              (std::vector<std::string>{line("DecidePolicyForNavigationAction"), platform::describe(info)}));
   }
 }
 
@@ -222,9 +223,9 @@ TEST_F(Delegates, NewWindowAndContentTypeGoAheadWithTheSameWord) {
     EXPECT_EQ(d->DecidePolicyForNewWindowAction(info, &req, nullptr), 1);
     EXPECT_EQ(d->DecidePolicyForMIMEType("application/x-shockwave-flash", &req, nullptr), 1);
     d->UnableToImplementPolicyWithError(-1, "failed", nullptr);
-    EXPECT_EQ(trace.lines, (std::vector<std::string>{line("DecidePolicyForNewAction"), "{ a = b }",
-                                               line("DecidePolicyForNewAction"), "application/x-shockwave-flash",
-                                               line("UnableToImplementPolicyWithError")}));
+    EXPECT_EQ(trace.lines,
+              (std::vector<std::string>{line("DecidePolicyForNewAction"), "{ a = b }", line("DecidePolicyForNewAction"),
+                                        "application/x-shockwave-flash", line("UnableToImplementPolicyWithError")}));
   }
   EXPECT_TRUE(mainView().frame().loads.empty()) << "a new-window request for a web: link loads nothing";
   win->Close();
