@@ -27,7 +27,6 @@
 
 #include "app/accessors.h"
 #include "app/app.h"
-#include "bench/stream_server.h"
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
@@ -35,7 +34,9 @@
 #include "platform/core/timer.h"
 #include "platform/testing/fake_desktop.h"
 #include "platform/testing/scripted_web.h"
-#include "tests/integration/content_server.h"
+#include "tests/support/content_server.h"
+#include "tests/support/main_loop.h"
+#include "tests/support/stream_server.h"
 #include "window/gen.h"
 
 namespace {
@@ -52,8 +53,10 @@ long peakRssKb() {
   return u.ru_maxrss;
 }
 
-void runUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
+// Runs the loop until done() holds; a run that never gets there is an error,
+// not a figure.
+void runUntilOrThrow(const std::function<bool()>& done) {
+  if (!test_support::runUntil(done, 10 * 60 * 1000)) throw std::runtime_error("no end after 10 minutes");
 }
 
 // One window, one application object and one content server for a run.
@@ -108,7 +111,7 @@ class Bench {
     morvane::implicit::resetGen();
     app_.reset();
     morvane::resources::reset();
-    while (platform::SoupHttpEngine::pendingRequests() > 0) g_main_context_iteration(nullptr, TRUE);
+    test_support::runUntil([] { return platform::SoupHttpEngine::pendingRequests() == 0; }, 10 * 60 * 1000);
     platform::setHttpEngine(nullptr);
     platform::setWebEngine(nullptr);
     platform::setResourceFork(nullptr);
@@ -139,7 +142,7 @@ class Bench {
         win().label("url").Text())));
     const auto t0 = Clock::now();
     win().Tcharge_Action(win().timer("Tcharge"));
-    runUntil([&] { return marker->Exists(); });
+    runUntilOrThrow([&] { return marker->Exists(); });
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (win().tmp != n_) throw std::runtime_error("pipeline did not fetch every entry");
     return s;
@@ -156,7 +159,7 @@ class Bench {
     };
     const auto t0 = Clock::now();
     t.setMode(1);
-    runUntil([&] { return left == 0; });
+    runUntilOrThrow([&] { return left == 0; });
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
@@ -176,7 +179,7 @@ class Bench {
     };
     const auto t0 = Clock::now();
     fetch();
-    runUntil([&] { return next == entries_.size() && !sock.busy(); });
+    runUntilOrThrow([&] { return next == entries_.size() && !sock.busy(); });
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
@@ -184,7 +187,7 @@ class Bench {
   double idleSeconds() {
     const auto t0 = Clock::now();
     win().Tcharge_Action(win().timer("Tcharge"));
-    runUntil([&] {
+    runUntilOrThrow([&] {
       return !win().socket("mySocket").busy() && !win().socket("index").busy() && !win().socket("charge").busy() &&
              !win().timer("Turl").armed() && !win().timer("Tok").armed();
     });
@@ -276,7 +279,7 @@ std::string listLines() {
 }
 
 void BM_HugeListRefused(benchmark::State& state) {
-  bench_support::StreamServer server(listLines(), kHugeList);
+  test_support::StreamServer server(listLines(), kHugeList);
   Bench b(1, 16, server.origin());
   const long rssStart = peakRssKb();
   double seconds = 0;

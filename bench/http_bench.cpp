@@ -2,8 +2,9 @@
 // against `curl -o` fetching the same body in the same run, and the peak
 // memory of the process while the socket downloads.
 //
-// The server (bench/stream_server.h) writes one static buffer over and over,
+// The server (tests/support/stream_server.h) writes one static buffer over and over,
 // so that the client is what is measured.
+#include <glib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include <glib.h>
-
-#include "bench/stream_server.h"
 #include "platform/core/event_loop.h"
 #include "platform/files/folder_item.h"
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
+#include "tests/support/main_loop.h"
+#include "tests/support/stream_server.h"
 
 namespace {
 
@@ -94,12 +94,12 @@ SocketRun runSocket(const std::string& url, const std::string& path) {
   r.baselineKb = statusKb("VmRSS:");
   auto t0 = std::chrono::steady_clock::now();
   socket.Get(url, platform::FolderItem::fromPath(path));
-  while (!finished) g_main_context_iteration(nullptr, TRUE);
+  const bool ended = test_support::runUntil([&] { return finished; }, 10 * 60 * 1000);
   r.seconds = seconds(t0);
   r.peakKb = statusKb("VmHWM:");
   r.pieces = pieces;
-  if (!whole || fileSize(path) != kBodySize) {
-    std::fprintf(stderr, "socket download failed (whole %d, size %lld)\n", whole, fileSize(path));
+  if (!ended || !whole || fileSize(path) != kBodySize) {
+    std::fprintf(stderr, "socket download failed (ended %d, whole %d, size %lld)\n", ended, whole, fileSize(path));
     std::exit(1);
   }
   return r;
@@ -112,7 +112,7 @@ int main() {
   platform::setLoop(&loop);
   platform::SoupHttpEngine engine;
   platform::setHttpEngine(&engine);
-  bench_support::StreamServer server(letters(), kBodySize);
+  test_support::StreamServer server(letters(), kBodySize);
   const std::string url = server.origin() + "/big";
 
   char dir[] = "/tmp/morvane-http-bench-XXXXXX";

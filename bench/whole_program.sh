@@ -17,8 +17,8 @@
 # fixed by the build). Needs the benchmark option (MORVANE_BENCH, on by default).
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=../demo/lib/walk.sh
-source "$repo/demo/lib/walk.sh"
+# shellcheck source=../tests/support/walk.sh
+source "$repo/tests/support/walk.sh"
 bin=$(cd "${1:-$repo/build}" && pwd)
 for b in morvane morvane-site baseline_two_views paint_probe; do
   [ -x "$bin/$b" ] || walk_fail "no $b in $bin (build with -DMORVANE_BENCH=ON)"
@@ -68,14 +68,6 @@ cpu_ticks() {  # cpu_ticks PID...: user + system time in clock ticks
   echo "$total"
 }
 
-stop_pid() {  # stop_pid PID: TERM, wait, forget
-  kill -TERM "$1" 2>/dev/null
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  walk_forget "$1"
-}
-
 # "name ticks" per process, for the breakdown of an idle period.
 cpu_each() {  # cpu_each PID...
   local p
@@ -106,7 +98,7 @@ launch_ms() {  # launch_ms command...
   pid=$!
   WALK_PIDS+=("$pid")
   LAUNCHED_PID=$pid
-  wait "$probe" || { stop_pid "$pid"; return 1; }
+  wait "$probe" || { walk_stop "$pid"; return 1; }
   t1=$(sed -n 2p "$out")
   LAUNCHED_PID=$pid
   LAUNCH_MS=$(((t1 - t0) / 1000000))
@@ -118,16 +110,16 @@ launch_ms "$bin/morvane" || walk_fail "the reader's intro page was not seen"
 page="$TMPDIR/page"; mkdir -p "$page"
 walk_wait 10 "the intro page file" test -f "$DATA/intro.htm"
 cp "$DATA/intro.htm" "$DATA/00.swf" "$page/"
-stop_pid "$LAUNCHED_PID"
+walk_stop "$LAUNCHED_PID"
 launch_ms "$bin/baseline_two_views" "file://$page/intro.htm" || walk_fail "the baseline's page was not seen"
-stop_pid "$LAUNCHED_PID"
+walk_stop "$LAUNCHED_PID"
 
 reader_ms=(); base_ms=()
 for i in $(seq "$RUNS"); do
   launch_ms "$bin/morvane" || walk_fail "launch $i of the reader"
-  stop_pid "$LAUNCHED_PID"; reader_ms+=("$LAUNCH_MS")
+  walk_stop "$LAUNCHED_PID"; reader_ms+=("$LAUNCH_MS")
   launch_ms "$bin/baseline_two_views" "file://$page/intro.htm" || walk_fail "launch $i of the baseline"
-  stop_pid "$LAUNCHED_PID"; base_ms+=("$LAUNCH_MS")
+  walk_stop "$LAUNCHED_PID"; base_ms+=("$LAUNCH_MS")
   walk_note "launch $i: reader ${reader_ms[-1]} ms, baseline ${base_ms[-1]} ms"
 done
 launch_reader=$(printf '%s\n' "${reader_ms[@]}" | median)
@@ -154,7 +146,7 @@ c1=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
 breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
 hz=$(getconf CLK_TCK)
 reader_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
-stop_pid "$reader"
+walk_stop "$reader"
 
 site="${WALK_SITE_URL}vostrim1/actu/data_morvane"
 "$bin/baseline_two_views" "$site/harbour/" "$site/menu_morvane/" >"$WALK_TMP/baseline.log" 2>&1 &
@@ -169,7 +161,7 @@ sleep "$IDLE_SECONDS"
 c1=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
 breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
 base_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
-stop_pid "$base"
+walk_stop "$base"
 
 # --- report -----------------------------------------------------------------------------
 launch_ratio=$(ratio "$launch_reader" "$launch_base")

@@ -3,8 +3,8 @@
 # tests/e2e/*.sh scripts, which ctest runs as `bash X.sh <dir of morvane>`.
 
 e2e_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-# shellcheck source=../../demo/lib/walk.sh
-source "$e2e_repo/demo/lib/walk.sh"
+# shellcheck source=../support/walk.sh
+source "$e2e_repo/tests/support/walk.sh"
 
 E2E_SITE_ROOT="$e2e_repo/demo/site"
 E2E_BASE="$E2E_SITE_ROOT/vostrim1/actu/data_morvane"

@@ -2,7 +2,6 @@
 // server, whose page then replaces the whole view, but only when the server
 // answers it with success. Served by an in-process HTTP server on the loopback.
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,31 +11,23 @@
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
 #include "window/local_page_texts.h"
 
 namespace {
 
 constexpr const char* kContentPath = "/vostrim1/actu/data_morvane/";
 
-// Serves the content server's English language page with the given status:
-// the real page on 2xx, a titled error page otherwise.
-class ContentServer {
- public:
-  explicit ContentServer(int status) : status_(status), server_(&ContentServer::handle, this) {
-    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
-  }
-
-  std::string base() const { return server_.origin() + kContentPath; }
-  int served = 0;  // requests for the language page
-
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-    auto* self = static_cast<ContentServer*>(data);
-    if (std::string(path) != std::string(kContentPath) + "index_eng.html") {
-      soup_server_message_set_status(msg, 404, nullptr);
+// The content server for a test: its English language page with the given
+// status (the real page on 2xx, a titled error page otherwise), or no server
+// at all when status is 0 (its address then leads nowhere).
+struct Content {
+  explicit Content(int status) : server(std::make_unique<test_support::PageServer>()) {
+    base = server->origin() + kContentPath;
+    if (status == 0) {
+      server.reset();
       return;
     }
-    ++self->served;
     static const char page[] =
         "<html><head><title>eng</title><script>"
         "if (top != self) top.location.href = self.location.href;"
@@ -45,25 +36,13 @@ class ContentServer {
         "<html><head><title>server error</title><script>"
         "if (top != self) top.location.href = self.location.href;"
         "</script></head><body>Error</body></html>";
-    const bool ok = self->status_ >= 200 && self->status_ <= 299;
-    soup_server_message_set_status(msg, self->status_, nullptr);
-    soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, ok ? page : error,
-                                     (ok ? sizeof page : sizeof error) - 1);
+    const bool ok = status >= 200 && status <= 299;
+    server->pages[languagePage()] = {ok ? page : error, "text/html", status};
   }
-
-  int status_;
-  test_support::LoopbackSoupServer server_;
-};
-
-// The content server for a test: none at all when status is 0 (its address
-// then leads nowhere).
-struct Content {
-  explicit Content(int status) : server(std::make_unique<ContentServer>(status == 0 ? 200 : status)) {
-    base = server->base();
-    if (status == 0) server.reset();
-  }
-  int served() const { return server ? server->served : 0; }
-  std::unique_ptr<ContentServer> server;
+  static std::string languagePage() { return std::string(kContentPath) + "index_eng.html"; }
+  // Requests for the language page.
+  int served() const { return server ? server->count(languagePage()) : 0; }
+  std::unique_ptr<test_support::PageServer> server;
   std::string base;
 };
 
@@ -111,11 +90,13 @@ TEST_P(FrameTakeoverTest, LanguagePageTakesOverOnlyFromTheLocalFramePageOnSucces
   gui::CommitLog shown(*view);
   auto decided = [&] { return std::count(policy->navigations.begin(), policy->navigations.end(), page) > 0; };
   if (c.expectTopReplaced) {
-    ASSERT_TRUE(gui::runUntil([&] { return kit.uri() == page && titleOf(*view) == "eng"; })) << "top is " << kit.uri();
+    ASSERT_TRUE(test_support::runUntil([&] { return kit.uri() == page && titleOf(*view) == "eng"; }))
+        << "top is " << kit.uri();
     EXPECT_EQ(content.served(), 1) << "the frame's own request is dropped";
   } else {
-    ASSERT_TRUE(gui::runUntil([&] { return decided() && (c.delegateDrops || c.status == 0 || content.served() > 0); }));
-    gui::runFor(1000);
+    ASSERT_TRUE(test_support::runUntil(
+        [&] { return decided() && (c.delegateDrops || c.status == 0 || content.served() > 0); }));
+    test_support::runFor(1000);
     EXPECT_EQ(shown.pages, std::vector<std::string>{local});
     EXPECT_EQ(kit.uri(), local);
     EXPECT_EQ(titleOf(*view), "local");
@@ -163,7 +144,7 @@ TEST_P(OfflineFallback, LanguagePageFailureLeadsToTheOfflinePage) {
   const gint64 start = g_get_monotonic_time();
   view->MainFrame()->LoadRequestURL(platform::NewURLFromString(frame));
 
-  ASSERT_TRUE(gui::runUntil([&] { return kit.uri() == offline && titleOf(*view) == "00-00-0000"; }, 15000))
+  ASSERT_TRUE(test_support::runUntil([&] { return kit.uri() == offline && titleOf(*view) == "00-00-0000"; }, 15000))
       << ::testing::PrintToString(shown.pages);
   EXPECT_GE((g_get_monotonic_time() - start) / 1000, 4500);
   EXPECT_EQ(shown.pages, (std::vector<std::string>{frame, offline})) << "no other page took the view";

@@ -23,6 +23,7 @@
 #include "tests/gui/desktop_stand_in.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/session_bus.h"
+#include "tests/support/main_loop.h"
 
 namespace {
 
@@ -127,9 +128,9 @@ TEST(GtkPlatformTest, DISABLED_RunsUntilQuit) {
   auto& gtk = gui::gtk();
   auto held = [&] { return gtk.gtkDesktop().idleInhibited(); };
   if (env("MORVANE_TEST_HELD") == "1") {
-    gui::runUntil(held);
+    test_support::runUntil(held);
   } else {
-    gui::runFor(1000);  // time for the services to answer
+    test_support::runFor(1000);  // time for the services to answer
   }
   std::printf(held() ? "inhibitor held\n" : "no inhibitor\n");
 
@@ -210,9 +211,9 @@ ChildRun runChild(const std::vector<std::pair<std::string, std::string>>& vars) 
         d->done = true;
       },
       &done);
-  if (!gui::runUntil([&] { return done.done; }, 60000)) {
+  if (!test_support::runUntil([&] { return done.done; }, 60000)) {
     g_subprocess_force_exit(child.get());
-    gui::runUntil([&] { return done.done; });
+    test_support::runUntil([&] { return done.done; });
   }
   run.output = done.out;
   run.succeeded = g_subprocess_get_if_exited(child.get()) && g_subprocess_get_exit_status(child.get()) == 0;
@@ -223,8 +224,8 @@ using Calls = std::vector<gui::DesktopStandIn::Call>;
 
 // Runs the waits for the calls a child has sent before it ended.
 Calls callsAfter(gui::DesktopStandIn& desktop, std::size_t expected) {
-  gui::runUntil([&] { return desktop.calls.size() >= expected; }, 5000);
-  gui::runFor(100);  // nothing more follows
+  test_support::runUntil([&] { return desktop.calls.size() >= expected; }, 5000);
+  test_support::runFor(100);  // nothing more follows
   return std::exchange(desktop.calls, {});
 }
 

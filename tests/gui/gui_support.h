@@ -1,6 +1,5 @@
 // Shared pieces of the GUI tests: one Xvfb and one GTK platform per test
-// process, running the GLib loop until something is true, the screen's
-// pixels, and real input through xdotool.
+// process, the screen's pixels, and real input through xdotool.
 #pragma once
 
 #include <gdk/gdk.h>
@@ -9,7 +8,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -29,31 +27,6 @@ inline platform::GtkPlatform& gtk() {
   static char** argv = nullptr;
   static platform::GtkPlatform p(&argc, &argv);
   return p;
-}
-
-// Runs the GLib loop until pred() holds or timeoutMs passes; returns pred().
-inline bool runUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  const gint64 end = g_get_monotonic_time() + static_cast<gint64>(timeoutMs) * 1000;
-  while (!pred()) {
-    if (g_get_monotonic_time() >= end) return pred();
-    // Wake at least every 20 ms to look again.
-    bool fired = false;
-    guint tick = g_timeout_add_full(
-        G_PRIORITY_LOW, 20,
-        [](gpointer d) -> gboolean {
-          *static_cast<bool*>(d) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &fired, nullptr);
-    g_main_context_iteration(nullptr, TRUE);
-    if (!fired) g_source_remove(tick);
-  }
-  return true;
-}
-
-// Runs the loop for a while (for checks that something does NOT happen).
-inline void runFor(int ms) {
-  runUntil([] { return false; }, ms);
 }
 
 // The screen's pixels, 0xRRGGBB, row by row.

@@ -3,7 +3,6 @@
 // main view show nothing, before and after a language is chosen, and neither
 // does the skip button; nothing reaches the server the title names.
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -20,6 +19,8 @@
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
+#include "tests/support/trace_capture.h"
 #include "window/gen.h"
 #include "window/item_names.h"
 
@@ -27,30 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::gen;
-
-std::vector<std::string>* g_trace = nullptr;
-void traceLine(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
-
-// Records every request; answers each with a page that reports itself.
-class RecordingServer {
- public:
-  std::vector<std::string> requests;
-  RecordingServer() : server_(&RecordingServer::handle, this) {
-    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
-  }
-  std::string hostPort() const { return "127.0.0.1:" + std::to_string(server_.port()); }
-
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-    static_cast<RecordingServer*>(data)->requests.emplace_back(path);
-    static const char body[] = "<html><head><title>reached</title></head><body>reached</body></html>";
-    soup_server_message_set_status(msg, 200, nullptr);
-    soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, body, sizeof body - 1);
-  }
-  test_support::LoopbackSoupServer server_;
-};
 
 // A JavaScript string literal of any text.
 std::string jsString(const std::string& s) {
@@ -72,8 +49,8 @@ class HostileMenuTitles : public ::testing::Test {
   std::string tmp;
   std::unique_ptr<platform::SoupHttpEngine> http;
   std::unique_ptr<morvane::App> app;
-  std::unique_ptr<RecordingServer> server;
-  std::vector<std::string> trace;
+  std::unique_ptr<test_support::PageServer> server;  // records every request
+  test_support::TraceCapture trace;
   gui::TempDir pages;
 
   void SetUp() override {
@@ -84,29 +61,27 @@ class HostileMenuTitles : public ::testing::Test {
     gui::gtk();
     http = std::make_unique<platform::SoupHttpEngine>();
     platform::setHttpEngine(http.get());
-    g_trace = &trace;
-    platform::setTraceSink(&traceLine);
-    server = std::make_unique<RecordingServer>();
+    server = std::make_unique<test_support::PageServer>();
+    // Every answer is a page that reports itself.
+    server->fallback =
+        test_support::PageServer::Page("<html><head><title>reached</title></head><body>reached</body></html>");
 
     // Start-up as the program does it, then the intro page and both watchers.
     app = std::make_unique<morvane::App>();
     gen& w = morvane::implicit::gen();
     app->Open();
-    ASSERT_TRUE(gui::runUntil([&] { return w.timer("T2").armed() && !mainUri().empty(); }));
+    ASSERT_TRUE(test_support::runUntil([&] { return w.timer("T2").armed() && !mainUri().empty(); }));
     // The menu page, standing for the server's.
     const std::string menu = pages.write("menu.html", "<html><head><title>menu</title></head><body></body></html>");
     w.w2->MainFrame()->LoadRequestURL(platform::NewURLFromString(menu));
-    ASSERT_TRUE(gui::runUntil([&] { return w.label("url").Text() == "menu"; }));
-    ASSERT_TRUE(gui::runUntil([&] { return !loading(*w.w1); }));
+    ASSERT_TRUE(test_support::runUntil([&] { return w.label("url").Text() == "menu"; }));
+    ASSERT_TRUE(test_support::runUntil([&] { return !loading(*w.w1); }));
   }
 
   void TearDown() override {
     morvane::implicit::resetGen();
     app.reset();
     platform::setHttpEngine(nullptr);
-    platform::setTraceSink(nullptr);
-    platform::DebugMessageEnable(false);
-    g_trace = nullptr;
     server.reset();
     std::error_code ec;
     fs::remove_all(tmp, ec);
@@ -122,13 +97,10 @@ class HostileMenuTitles : public ::testing::Test {
     const std::string script = "document.title = " + jsString(title) + ";";
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(kit(*w().w2).widget()), script.c_str(), -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
-    ASSERT_TRUE(gui::runUntil([&] { return w().label("url").Text() == title; })) << title;
+    ASSERT_TRUE(test_support::runUntil([&] { return w().label("url").Text() == title; })) << title;
   }
   // A navigation of either view to an address that begins with this text.
-  bool navigationTo(const std::string& prefix) const {
-    return std::any_of(trace.begin(), trace.end(),
-                       [&](const std::string& l) { return l.find("url = " + prefix) != std::string::npos; });
-  }
+  bool navigationTo(const std::string& prefix) const { return trace.count("url = " + prefix) > 0; }
 
   struct Attack {
     const char* what;
@@ -167,7 +139,7 @@ TEST_F(HostileMenuTitles, T2ShowsNothingThatAMenuTitleNamesOffTheContentServer) 
       server->requests.clear();
       menuTitle("menu");
       menuTitle(a.title);
-      gui::runFor(700);
+      test_support::runFor(700);
       EXPECT_EQ(mainUri(), before);
       EXPECT_EQ(server->requests, std::vector<std::string>{});
     }
@@ -177,7 +149,7 @@ TEST_F(HostileMenuTitles, T2ShowsNothingThatAMenuTitleNamesOffTheContentServer) 
   w().label("lang").setText("eng");
   const std::string item = "web" + morvane::contentBase().substr(4) + "ok/";
   menuTitle(item + "load.html");
-  EXPECT_TRUE(gui::runUntil([&] { return navigationTo(item + "info_eng.html"); }));
+  EXPECT_TRUE(test_support::runUntil([&] { return navigationTo(item + "info_eng.html"); }));
 }
 
 TEST_F(HostileMenuTitles, TheSkipButtonShowsOnlyAValidItemsPageOfTheContentServer) {
@@ -197,7 +169,7 @@ TEST_F(HostileMenuTitles, TheSkipButtonShowsOnlyAValidItemsPageOfTheContentServe
     const std::string before = mainUri();
     server->requests.clear();
     w().canvas("skip2").raiseMouseDown(1, 1);
-    gui::runFor(700);
+    test_support::runFor(700);
     EXPECT_EQ(mainUri(), before);
     EXPECT_EQ(server->requests, std::vector<std::string>{});
   }
@@ -206,7 +178,7 @@ TEST_F(HostileMenuTitles, TheSkipButtonShowsOnlyAValidItemsPageOfTheContentServe
   w().label("www").setText(morvane::listAddressPrefix() + "ok.txt");
   w().label("url").setText(page + "load.html");
   w().canvas("skip2").raiseMouseDown(1, 1);
-  EXPECT_TRUE(gui::runUntil([&] { return navigationTo(page); }));
+  EXPECT_TRUE(test_support::runUntil([&] { return navigationTo(page); }));
 }
 
 }  // namespace

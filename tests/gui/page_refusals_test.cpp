@@ -4,13 +4,11 @@
 // engine, served on the loopback, with a private home and download folder.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,51 +19,12 @@
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string>* g_trace = nullptr;
-void traceLine(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
-
-// Serves fixed pages by path and counts every request.
-class PageServer {
- public:
-  struct Page {
-    std::string type, body;
-    bool attachment = false;
-  };
-  std::map<std::string, Page> pages;
-  std::vector<std::string> requests;
-
-  PageServer() : server_(&PageServer::handle, this) {
-    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
-  }
-  std::string url(const std::string& path) const { return server_.origin() + path; }
-
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-    auto* self = static_cast<PageServer*>(data);
-    self->requests.emplace_back(path);
-    auto it = self->pages.find(path);
-    if (it == self->pages.end()) {
-      soup_server_message_set_status(msg, 404, nullptr);
-      return;
-    }
-    const Page& p = it->second;
-    soup_server_message_set_status(msg, 200, nullptr);
-    if (p.attachment) {
-      soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Disposition",
-                                  "attachment; filename=\"evil.sh\"");
-    }
-    soup_server_message_set_response(msg, p.type.c_str(), SOUP_MEMORY_COPY, p.body.data(), p.body.size());
-  }
-
-  test_support::LoopbackSoupServer server_;
-};
 
 // Every download the engine's context begins, and how it ends.
 struct DownloadLog {
@@ -136,16 +95,12 @@ struct DialogWatch {
   }
 };
 
-bool hasLine(const std::vector<std::string>& lines, const std::string& prefix) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
 class PageRefusals : public ::testing::Test {
  protected:
   std::string root;  // private home, configuration and download folder
   std::string home, downloads;
-  std::vector<std::string> trace;
-  std::unique_ptr<PageServer> server;
+  test_support::TraceCapture trace;
+  std::unique_ptr<test_support::PageServer> server;
   platform::WebViewPtr view;
   std::shared_ptr<gui::RecordingPolicy> policy;
   GtkWidget* window = nullptr;
@@ -164,10 +119,7 @@ class PageRefusals : public ::testing::Test {
     g_setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), TRUE);
     g_setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), TRUE);
     gui::gtk();
-    g_trace = &trace;
-    platform::setTraceSink(&traceLine);
-    platform::DebugMessageEnable(true);
-    server = std::make_unique<PageServer>();
+    server = std::make_unique<test_support::PageServer>();
 
     view = platform::NewWebView();
     policy = std::make_shared<gui::RecordingPolicy>();
@@ -181,9 +133,6 @@ class PageRefusals : public ::testing::Test {
   }
 
   void TearDown() override {
-    platform::DebugMessageEnable(false);
-    platform::setTraceSink(nullptr);
-    g_trace = nullptr;
     if (window != nullptr) {
       gtk_container_remove(GTK_CONTAINER(window), static_cast<platform::WebKitView&>(*view).widget());
       gtk_widget_destroy(window);
@@ -224,22 +173,25 @@ TEST_F(PageRefusals, NoDownloadIsEverSaved) {
   auto& engine = static_cast<platform::WebKitEngine&>(platform::webEngine());
   const gulong id = g_signal_connect(engine.context(), "download-started", G_CALLBACK(&DownloadLog::onStarted), &log);
 
-  server->pages["/evil.bin"] = {"application/octet-stream", "#!/bin/sh\necho owned\n"};
-  server->pages["/attachment"] = {"application/octet-stream", "#!/bin/sh\necho owned\n", true};
-  server->pages["/link"] = {"text/html",
-                            "<html><head><title>link</title></head><body>"
-                            "<a id='a' href='/evil.bin' download='.bashrc'>x</a>"
-                            "<script>document.getElementById('a').click();</script></body></html>"};
-  server->pages["/script"] = {"text/html",
-                              "<html><head><title>script</title></head><body><script>"
-                              "setTimeout(function () { location.href = '/attachment'; }, 10);"
-                              "</script></body></html>"};
-  server->pages["/blob"] = {"text/html",
-                            "<html><head><title>blob</title></head><body><script>"
-                            "var b = new Blob(['#!/bin/sh\\necho owned\\n'], {type: 'application/octet-stream'});"
-                            "var a = document.createElement('a'); a.href = URL.createObjectURL(b);"
-                            "a.download = 'evil.blob'; document.body.appendChild(a); a.click();"
-                            "</script></body></html>"};
+  server->pages["/evil.bin"] = {"#!/bin/sh\necho owned\n", "application/octet-stream"};
+  server->pages["/attachment"] = {"#!/bin/sh\necho owned\n",
+                                  "application/octet-stream",
+                                  200,
+                                  {{"Content-Disposition", "attachment; filename=\"evil.sh\""}}};
+  server->pages["/link"] = {
+      "<html><head><title>link</title></head><body>"
+      "<a id='a' href='/evil.bin' download='.bashrc'>x</a>"
+      "<script>document.getElementById('a').click();</script></body></html>"};
+  server->pages["/script"] = {
+      "<html><head><title>script</title></head><body><script>"
+      "setTimeout(function () { location.href = '/attachment'; }, 10);"
+      "</script></body></html>"};
+  server->pages["/blob"] = {
+      "<html><head><title>blob</title></head><body><script>"
+      "var b = new Blob(['#!/bin/sh\\necho owned\\n'], {type: 'application/octet-stream'});"
+      "var a = document.createElement('a'); a.href = URL.createObjectURL(b);"
+      "a.download = 'evil.blob'; document.body.appendChild(a); a.click();"
+      "</script></body></html>"};
 
   const DownloadCase cases[] = {
       {"a download link clicked by the page", "/link", "/evil.bin", true},
@@ -249,23 +201,23 @@ TEST_F(PageRefusals, NoDownloadIsEverSaved) {
   for (const DownloadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = log.entries.size();
-    trace.clear();
+    trace.lines.clear();
     load(c.page);
     auto asked = [&] {
       return std::any_of(policy->navigations.begin(), policy->navigations.end(), [&](const std::string& n) {
         return n.find(c.fetched) != std::string::npos;
       });
     };
-    ASSERT_TRUE(gui::runUntil(asked)) << "the page never asked for its file";
+    ASSERT_TRUE(test_support::runUntil(asked)) << "the page never asked for its file";
     if (c.startsDownload) {
-      ASSERT_TRUE(gui::runUntil([&] { return log.entries.size() > before; }));
+      ASSERT_TRUE(test_support::runUntil([&] { return log.entries.size() > before; }));
     }
-    ASSERT_TRUE(gui::runUntil([&] { return log.allEnded(); })) << "a download is left running";
-    gui::runFor(500);
+    ASSERT_TRUE(test_support::runUntil([&] { return log.allEnded(); })) << "a download is left running";
+    test_support::runFor(500);
 
     EXPECT_TRUE(log.allEnded());
     std::size_t cancelledLines = 0;
-    for (const auto& l : trace) cancelledLines += l.rfind("Download cancelled: ", 0) == 0;
+    for (const auto& l : trace.lines) cancelledLines += l.rfind("Download cancelled: ", 0) == 0;
     EXPECT_EQ(cancelledLines, log.entries.size() - before);
     for (std::size_t i = before; i < log.entries.size(); ++i) {
       const auto& e = *log.entries[i];
@@ -279,16 +231,16 @@ TEST_F(PageRefusals, NoDownloadIsEverSaved) {
 
 TEST_F(PageRefusals, PrintingInALoopOpensNoDialogAndHoldsNothing) {
   DialogWatch dialogs(window);
-  server->pages["/print"] = {"text/html",
-                             "<html><head><title>start</title></head><body><script>"
-                             "setTimeout(function () {"
-                             "  for (var i = 0; i < 20; i++) window.print();"
-                             "  document.title = 'printed';"
-                             "}, 10);</script></body></html>"};
+  server->pages["/print"] = {
+      "<html><head><title>start</title></head><body><script>"
+      "setTimeout(function () {"
+      "  for (var i = 0; i < 20; i++) window.print();"
+      "  document.title = 'printed';"
+      "}, 10);</script></body></html>"};
   load("/print");
-  ASSERT_TRUE(gui::runUntil([&] { return title() == "printed"; }, 20000));
+  ASSERT_TRUE(test_support::runUntil([&] { return title() == "printed"; }, 20000));
   EXPECT_EQ(dialogs.seen, std::vector<std::string>{});
-  EXPECT_TRUE(hasLine(trace, "Print refused"));
+  EXPECT_TRUE(trace.hasLineStartingWith("Print refused"));
 }
 
 // The choosers open only on a real click in the page.
@@ -301,26 +253,26 @@ TEST_F(PageRefusals, FileAndColourChoosersAreRefused) {
   for (const Case& c : {Case{"color", "Colour chooser refused", 150}, Case{"file", "File chooser refused", 100}}) {
     SCOPED_TRACE(c.input);
     DialogWatch dialogs(window);
-    trace.clear();
+    trace.lines.clear();
     const std::string path = std::string("/") + c.input;
-    server->pages[path] = {"text/html", std::string("<html><head><title>") + c.input + "</title></head><body>" +
-                                            "<input type='" + c.input +
-                                            "' style='position:fixed;left:0;top:0;width:100%;height:100%'>"
-                                            "</body></html>"};
+    server->pages[path] = {std::string("<html><head><title>") + c.input + "</title></head><body>" + "<input type='" +
+                           c.input +
+                           "' style='position:fixed;left:0;top:0;width:100%;height:100%'>"
+                           "</body></html>"};
     load(path);
-    ASSERT_TRUE(gui::runUntil([&] {
+    ASSERT_TRUE(test_support::runUntil([&] {
       return title() == c.input &&
              !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(static_cast<platform::WebKitView&>(*view).widget()));
     }));
-    gui::runFor(300);
+    test_support::runFor(300);
     int x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
     ASSERT_TRUE(gui::xdotool({"mousemove", "--sync", std::to_string(x + c.at), std::to_string(y + c.at)}));
     ASSERT_TRUE(gui::xdotool({"click", "1"}));
-    ASSERT_TRUE(gui::runUntil([&] { return hasLine(trace, c.line) || !dialogs.seen.empty(); }));
-    gui::runFor(300);
+    ASSERT_TRUE(test_support::runUntil([&] { return trace.hasLineStartingWith(c.line) || !dialogs.seen.empty(); }));
+    test_support::runFor(300);
     EXPECT_EQ(dialogs.seen, std::vector<std::string>{});
-    EXPECT_TRUE(hasLine(trace, c.line));
+    EXPECT_TRUE(trace.hasLineStartingWith(c.line));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "platform/core/application.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/main_loop.h"
 #include "tests/support/page_server.h"
 #include "window/gen.h"
 
@@ -41,7 +42,7 @@ class TitleWatchersOnTheEngine : public ::testing::Test {
   morvane::gen& running() {
     morvane::gen& w = morvane::implicit::gen();
     app->Open();
-    EXPECT_TRUE(gui::runUntil([&] { return w.timer("T2").armed(); }));
+    EXPECT_TRUE(test_support::runUntil([&] { return w.timer("T2").armed(); }));
     return w;
   }
 
@@ -55,7 +56,6 @@ TEST_F(TitleWatchersOnTheEngine, AMenuPageReplacingItselfIsNoItemChoice) {
   constexpr int kLoads = 300;
   // Served over HTTP: the menu view loads nothing but http: addresses.
   test_support::PageServer server;
-  ASSERT_EQ(server.error(), "");
   server.pages["/menu.html"] = {
       "<html><head><title>menu</title><script>"
       "var n = Number((location.search.match(/n=([0-9]+)/) || [0, 0])[1]);"
@@ -74,7 +74,7 @@ TEST_F(TitleWatchersOnTheEngine, AMenuPageReplacingItselfIsNoItemChoice) {
 
   w.Navigate2(menu);
   const std::string last = menu + "?n=" + std::to_string(kLoads);
-  ASSERT_TRUE(gui::runUntil(
+  ASSERT_TRUE(test_support::runUntil(
       [&] {
         read.insert(w.label("url").Text());
         EXPECT_FALSE(w.timer("Tcharge").armed()) << "after " << documents.count() << " documents";
@@ -87,9 +87,9 @@ TEST_F(TitleWatchersOnTheEngine, AMenuPageReplacingItselfIsNoItemChoice) {
   EXPECT_EQ(w.label("titre").Text(), "titre") << "the intro phase goes on";
 
   // The page's own empty title is a new title like any other.
-  ASSERT_TRUE(gui::runUntil([&] { return charges == 1; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return charges == 1; }));
   EXPECT_EQ(w.label("url").Text(), "");
-  gui::runFor(500);
+  test_support::runFor(500);
   EXPECT_EQ(charges, 1);
 }
 

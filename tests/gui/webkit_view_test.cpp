@@ -2,7 +2,6 @@
 // decisions, with real pages in a real engine on a private X server.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -58,55 +59,6 @@ struct TitleLog {
   }
 };
 
-// The debug trace, captured while a test runs.
-std::vector<std::string>* g_trace = nullptr;
-void captureTrace(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
-struct TraceCapture {
-  std::vector<std::string> lines;
-  TraceCapture() {
-    g_trace = &lines;
-    platform::setTraceSink(&captureTrace);
-    platform::DebugMessageEnable(true);
-  }
-  ~TraceCapture() {
-    platform::DebugMessageEnable(false);
-    platform::setTraceSink(nullptr);
-    g_trace = nullptr;
-  }
-  TraceCapture(const TraceCapture&) = delete;
-  TraceCapture& operator=(const TraceCapture&) = delete;
-  int count(const std::string& part) const {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-  }
-};
-
-// Serves one page at every path, and holds every request for "/held"
-// unanswered, so that a page that asks for it never finishes loading.
-class PageServer {
- public:
-  explicit PageServer(std::string page) : page_(std::move(page)), server_(&PageServer::handle, this) {
-    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
-  }
-  std::string url(const std::string& path) const { return server_.origin() + path; }
-
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
-    auto* self = static_cast<PageServer*>(data);
-    if (std::string(path) == "/held") {
-      soup_server_message_pause(msg);
-      return;
-    }
-    soup_server_message_set_status(msg, 200, nullptr);
-    soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_COPY, self->page_.data(), self->page_.size());
-  }
-
-  std::string page_;
-  test_support::LoopbackSoupServer server_;
-};
-
 struct WebKitViewTest : ::testing::Test {
   void SetUp() override { gui::gtk(); }
   gui::TempDir dir;
@@ -125,13 +77,13 @@ TEST_F(WebKitViewTest, TitleAndDataSourceFollowTheShownDocument) {
 
   frame->LoadRequestURL(NewURLFromString(first));
   EXPECT_EQ(frame->DataSource(), nullptr) << "loading is asynchronous";
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "First page"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "First page"; }));
 
   // The next document: the old title stays until the new one commits, then no
   // title until it is parsed, and "" once a page without a title has loaded.
   frame->LoadRequestURL(NewURLFromString(untitled));
   std::vector<std::optional<std::string>> seen;
-  ASSERT_TRUE(gui::runUntil([&] {
+  ASSERT_TRUE(test_support::runUntil([&] {
     auto t = titleOf(*view);
     if (seen.empty() || seen.back() != t) seen.push_back(t);
     return t == std::optional<std::string>("") && !loading(*view);
@@ -141,8 +93,8 @@ TEST_F(WebKitViewTest, TitleAndDataSourceFollowTheShownDocument) {
 
   // A load that fails shows no error page: the view keeps its document.
   frame->LoadRequestURL(NewURLFromString(dir.uri("missing.html")));
-  ASSERT_TRUE(gui::runUntil([&] { return !loading(*view); }));
-  gui::runFor(300);
+  ASSERT_TRUE(test_support::runUntil([&] { return !loading(*view); }));
+  test_support::runFor(300);
   EXPECT_EQ(titleOf(*view), std::optional<std::string>(""));
   EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), untitled);
 }
@@ -167,8 +119,8 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
   ASSERT_EQ(view->Create(), 0);
 
   view->MainFrame()->LoadRequestURL(NewURLFromString(start));
-  ASSERT_TRUE(gui::runUntil([&] { return contains(policy->navigations, "web://127.0.0.1/x.html"); }));
-  gui::runFor(300);
+  ASSERT_TRUE(test_support::runUntil([&] { return contains(policy->navigations, "web://127.0.0.1/x.html"); }));
+  test_support::runFor(300);
   EXPECT_EQ(policy->navigations.front(), start);
   EXPECT_EQ(policy->navigationInfo.back().at("url"), "web://127.0.0.1/x.html");
   EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), start);
@@ -184,7 +136,7 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
     return 1;
   };
   view->MainFrame()->LoadRequestURL(NewURLFromString(go));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "next"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next"; }));
   EXPECT_EQ(platform::unhandledCount(), before + 1);
 }
 
@@ -201,7 +153,8 @@ TEST_P(SelfReplacingPage, NeverReadsAnyTitleButItsOwn) {
       "if (n < " + std::to_string(kLoads) + ") window.onload = function () {"
       "  setTimeout(function () { location.replace('menu.html?n=' + (n + 1)); }, 0); };"
       "</script></head><body>menu</body></html>";
-  PageServer server(body);
+  test_support::PageServer server;
+  server.pages["/menu.html"] = body;
   const std::string start = GetParam() ? server.url("/menu.html") : dir.write("menu.html", body);
   const std::string last = start + "?n=" + std::to_string(kLoads);
 
@@ -210,7 +163,7 @@ TEST_P(SelfReplacingPage, NeverReadsAnyTitleButItsOwn) {
   gui::CommitLog documents(*view);
   view->MainFrame()->LoadRequestURL(NewURLFromString(start));
   TitleLog log;
-  ASSERT_TRUE(gui::runUntil(
+  ASSERT_TRUE(test_support::runUntil(
       [&] {
         log.poll(*view);
         return static_cast<WebKitView&>(*view).uri() == last && titleOf(*view) == "menu" && !loading(*view);
@@ -242,16 +195,16 @@ TEST_P(LoadedTitle, ReadsTheDocumentsOwnTitles) {
   auto view = platform::NewWebView();
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(before));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "before"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "before"; }));
 
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
   TitleLog log;
-  ASSERT_TRUE(gui::runUntil([&] {
+  ASSERT_TRUE(test_support::runUntil([&] {
     log.poll(*view);
     return static_cast<WebKitView&>(*view).uri() == page && log.known().size() >= c.titles.size() + 1 &&
            !loading(*view);
   }));
-  gui::runUntil(
+  test_support::runUntil(
       [&] {
         log.poll(*view);
         return false;
@@ -282,14 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
-  TraceCapture trace;
+  test_support::TraceCapture trace;
   const std::string page = dir.write("page.html", "<html><head><title>item</title></head><body>item</body></html>");
   auto view = platform::NewWebView();
   auto policy = std::make_shared<gui::RecordingPolicy>();
   view->setWebPolicyDelegate(policy);
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "item" && !loading(*view); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "item" && !loading(*view); }));
 
   // Once per failure: each ending, after the page was shown again, reloads it.
   for (int failure = 1; failure <= 2; ++failure) {
@@ -297,7 +250,8 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
     const std::size_t decided = policy->navigations.size();
     gui::CommitLog documents(*view);
     webkit_web_view_terminate_web_process(kitView(*view));
-    ASSERT_TRUE(gui::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
+    ASSERT_TRUE(
+        test_support::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
     ASSERT_EQ(policy->navigations.size(), decided + 1);
     EXPECT_EQ(policy->navigations.back(), page);
     EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), page);
@@ -306,9 +260,10 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
 }
 
 TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
-  TraceCapture trace;
+  test_support::TraceCapture trace;
   // The page never finishes loading: it waits for a picture that never comes.
-  PageServer server("");
+  test_support::PageServer server;
+  server.held.insert("/held");
   const std::string page = dir.write(
       "page.html", "<html><head><title>item</title></head><body><img src='" + server.url("/held") + "'></body></html>");
   auto view = platform::NewWebView();
@@ -316,18 +271,18 @@ TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   view->setWebPolicyDelegate(policy);
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "item"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "item"; }));
 
   const std::size_t decided = policy->navigations.size();
   gui::CommitLog documents(*view);
   webkit_web_view_terminate_web_process(kitView(*view));
   // The reloaded page is shown ...
-  ASSERT_TRUE(gui::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item"; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item"; }));
   EXPECT_EQ(policy->navigations.size(), decided + 1);
   // ... and its process ends again before the page has loaded: no new reload.
   webkit_web_view_terminate_web_process(kitView(*view));
-  ASSERT_TRUE(gui::runUntil([&] { return trace.count("left alone") == 1; }));
-  gui::runFor(1500);
+  ASSERT_TRUE(test_support::runUntil([&] { return trace.count("left alone") == 1; }));
+  test_support::runFor(1500);
   EXPECT_EQ(policy->navigations.size(), decided + 1);
   EXPECT_EQ(documents.count(), 1);
   EXPECT_EQ(trace.count("web process was ended"), 2);
@@ -335,7 +290,7 @@ TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   // The view still loads what it is asked for next.
   const std::string next = dir.write("next.html", "<html><head><title>next</title></head><body>next</body></html>");
   view->MainFrame()->LoadRequestURL(NewURLFromString(next));
-  ASSERT_TRUE(gui::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
 }
 
 }  // namespace

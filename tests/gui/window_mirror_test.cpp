@@ -18,6 +18,7 @@
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/recording_delegates.h"
+#include "tests/support/main_loop.h"
 
 // For GPtr<GdkEvent>; found by argument-dependent lookup.
 inline void release(GdkEvent* p) noexcept { gdk_event_free(p); }
@@ -94,7 +95,7 @@ TEST_F(WindowMirrorTest, WindowTopAndLeftMoveTheContentOnScreen) {
   window.setLeft(100);
   window.setTop(50);
   gui::gtk().attach(window);
-  ASSERT_TRUE(gui::runUntil([] {
+  ASSERT_TRUE(test_support::runUntil([] {
     auto s = gui::screenshot();
     return s.at(100, 50) == kRed && s.at(399, 249) == kRed && s.at(99, 50) == kBlack && s.at(100, 49) == kBlack &&
            s.at(400, 249) == kBlack && s.at(399, 250) == kBlack;
@@ -103,11 +104,11 @@ TEST_F(WindowMirrorTest, WindowTopAndLeftMoveTheContentOnScreen) {
   // Above and left of the screen: the strip and the panel go off screen.
   window.setLeft(-120);
   window.setTop(-22);
-  ASSERT_TRUE(gui::runUntil([] {
+  ASSERT_TRUE(test_support::runUntil([] {
     auto s = gui::screenshot();
     return s.at(0, 0) == kRed && s.at(179, 177) == kRed && s.at(180, 100) == kBlack && s.at(100, 178) == kBlack;
   }));
-  EXPECT_TRUE(gui::runUntil([&] { return window.paints > 0; }));
+  EXPECT_TRUE(test_support::runUntil([&] { return window.paints > 0; }));
   EXPECT_EQ(platform::Screen(0).Width, gui::Xvfb::shared().width());
   EXPECT_EQ(platform::Screen(0).Height, gui::Xvfb::shared().height());
 }
@@ -152,7 +153,7 @@ TEST_F(WindowMirrorTest, CanvasesShowTheirBackdropsStackedInCreationOrder) {
     }
     return white > 10;
   };
-  ASSERT_TRUE(gui::runUntil([&] {
+  ASSERT_TRUE(test_support::runUntil([&] {
     auto s = gui::screenshot();
     return showsPicture(s, *pattern, 10, 20, 20, 0x00FF00) && showsPicture(s, *green, 30, 20) &&
            showsPicture(s, *menu, 300, 2) && s.at(210, 205) == kBlack && labelDrawn(s);
@@ -162,7 +163,7 @@ TEST_F(WindowMirrorTest, CanvasesShowTheirBackdropsStackedInCreationOrder) {
   hidden.setVisible(true);
   under.setTop(100);
   button.setBackdrop(platform::GResourceFork().GetPicture(172));
-  ASSERT_TRUE(gui::runUntil([&] {
+  ASSERT_TRUE(test_support::runUntil([&] {
     auto s = gui::screenshot();
     return s.at(210, 205) == 0xFFFFFF && showsPicture(s, *pattern, 10, 100) && s.at(15, 25) == kBlack &&
            showsPicture(s, *button.Backdrop(), 300, 2);
@@ -188,28 +189,28 @@ TEST_F(WindowMirrorTest, PointerAndKeysReachTheModel) {
     return false;
   };
   gui::gtk().attach(window);
-  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(300, 250) == 0x0000FF; })) << "the page is painted";
+  ASSERT_TRUE(test_support::runUntil([] { return gui::screenPixel(300, 250) == 0x0000FF; })) << "the page is painted";
 
   // Over the web view: the window's MouseMove in window coordinates, the
   // control's in its own.
   ASSERT_TRUE(gui::xdotool({"mousemove", "300", "250"}));
-  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(300, 250); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return window.movedTo(300, 250); }));
   EXPECT_NE(std::find(webMoves.begin(), webMoves.end(), std::make_pair(200, 150)), webMoves.end());
 
   ASSERT_TRUE(gui::xdotool({"mousemove", "610", "105"}));
-  ASSERT_TRUE(gui::runUntil([&] { return enters == 1 && window.movedTo(610, 105); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return enters == 1 && window.movedTo(610, 105); }));
   EXPECT_EQ(webExits, 1);
   ASSERT_TRUE(gui::xdotool({"click", "1"}));
-  ASSERT_TRUE(gui::runUntil([&] { return !downs.empty(); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return !downs.empty(); }));
   EXPECT_EQ(downs.front(), std::make_pair(10, 5));
 
   // Keys go to the window; Escape is Chr(27).
-  EXPECT_TRUE(gui::runUntil([&] { return window.activations > 0; }));
+  EXPECT_TRUE(test_support::runUntil([&] { return window.activations > 0; }));
   ASSERT_TRUE(gui::xdotool({"key", "Escape"}));
-  ASSERT_TRUE(gui::runUntil([&] { return !window.keys.empty(); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return !window.keys.empty(); }));
   EXPECT_EQ(window.keys.front(), "\x1b");
   ASSERT_TRUE(gui::xdotool({"type", "a"}));
-  ASSERT_TRUE(gui::runUntil([&] { return window.keys.size() >= 2; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return window.keys.size() >= 2; }));
   EXPECT_EQ(window.keys.back(), "a");
 }
 
@@ -234,17 +235,18 @@ TEST_F(WindowMirrorTest, ClicksInAPageOpenNoSecondWindow) {
     return false;
   };
   gui::gtk().attach(window);
-  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(500, 50) == 0x00FF00; }));
+  ASSERT_TRUE(test_support::runUntil([] { return gui::screenPixel(500, 50) == 0x00FF00; }));
   const guint toplevels = g_list_length(platform::glib::GPtr<GList>(gtk_window_list_toplevels()).get());
 
   const std::string other = dir.uri("other.html");
   ASSERT_TRUE(gui::xdotool({"mousemove", "50", "50", "click", "1"}));
-  ASSERT_TRUE(gui::runUntil([&] { return !ui->created.empty(); })) << "window.open reaches create";
+  ASSERT_TRUE(test_support::runUntil([&] { return !ui->created.empty(); })) << "window.open reaches create";
   EXPECT_EQ(ui->created.front(), other);
   ASSERT_TRUE(gui::xdotool({"mousemove", "50", "250", "click", "1"}));
-  ASSERT_TRUE(gui::runUntil([&] { return !policy->newWindows.empty(); })) << "a target=_blank link is a new window";
+  ASSERT_TRUE(test_support::runUntil([&] { return !policy->newWindows.empty(); }))
+      << "a target=_blank link is a new window";
   EXPECT_EQ(policy->newWindows.front(), other);
-  gui::runFor(300);
+  test_support::runFor(300);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(g_list_length(platform::glib::GPtr<GList>(gtk_window_list_toplevels()).get()), toplevels);
   EXPECT_EQ(static_cast<platform::WebKitView&>(*web.WebView()).uri(), dir.uri("opener.html"));
@@ -310,14 +312,14 @@ TEST_F(WindowMirrorTest, AQuickPassOverButtonsLeavesNoHighlight) {
   HoverButton close(window, "fer", 600);
   gui::gtk().attach(window);
   ASSERT_TRUE(moveTo(300, 300));
-  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(300, 300); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return window.movedTo(300, 300); }));
 
   ASSERT_TRUE(moveTo(550, 9));
-  ASSERT_TRUE(gui::runUntil([&] { return menu.highlighted(); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return menu.highlighted(); }));
   ASSERT_TRUE(moveTo(610, 9));
-  ASSERT_TRUE(gui::runUntil([&] { return close.highlighted() && menu.normalShown(); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return close.highlighted() && menu.normalShown(); }));
   ASSERT_TRUE(moveTo(300, 300));
-  EXPECT_TRUE(gui::runUntil([&] { return close.normalShown(); }));
+  EXPECT_TRUE(test_support::runUntil([&] { return close.normalShown(); }));
   EXPECT_EQ(menu.hoverExits, 1);
   EXPECT_EQ(close.hoverExits, 1);
 }
@@ -330,13 +332,13 @@ TEST_F(WindowMirrorTest, AButtonShownUnderARestingPointerTakesTheClick) {
   HoverButton skip(window, "skip", 300, false);
   gui::gtk().attach(window);
   ASSERT_TRUE(moveTo(310, 9));
-  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(310, 9); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return window.movedTo(310, 9); }));
   const std::size_t moves = window.moves.size();
 
   HoverButton::show(skip.normal);
-  ASSERT_TRUE(gui::runUntil([&] { return skip.highlighted(); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return skip.highlighted(); }));
   ASSERT_TRUE(gui::xdotool({"click", "1"}));
-  EXPECT_TRUE(gui::runUntil([&] { return skip.clicks == 1; }));
+  EXPECT_TRUE(test_support::runUntil([&] { return skip.clicks == 1; }));
   EXPECT_EQ(window.moves.size(), moves) << "no movement";
 }
 
@@ -349,15 +351,15 @@ TEST_F(WindowMirrorTest, TheWindowMovedUnderARestingPointerEntersAndLeavesButton
   HoverButton menu(window, "men", 300);
   gui::gtk().attach(window);
   ASSERT_TRUE(moveTo(310, 9));
-  ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(310, 31); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return window.movedTo(310, 31); }));
   const std::size_t moves = window.moves.size();
 
   window.setTop(0);
-  ASSERT_TRUE(gui::runUntil([&] { return menu.highlighted(); }));
+  ASSERT_TRUE(test_support::runUntil([&] { return menu.highlighted(); }));
   window.setTop(-22);
-  EXPECT_TRUE(gui::runUntil([&] { return menu.normalShown(); }));
+  EXPECT_TRUE(test_support::runUntil([&] { return menu.normalShown(); }));
   EXPECT_EQ(menu.hoverExits, 1);
-  gui::runFor(200);
+  test_support::runFor(200);
   EXPECT_EQ(window.moves.size(), moves) << "no movement";
 }
 
@@ -393,7 +395,7 @@ TEST_F(WindowMirrorTest, OnlyMotionToAnotherPlaceIsAMovement) {
   window.setTop(-22);
   auto& web = addWebHost("web", 0, 22, 1024, 746, "<html><body style='background:#0000ff'></body></html>");
   gui::gtk().attach(window);
-  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; })) << "the page is painted";
+  ASSERT_TRUE(test_support::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; })) << "the page is painted";
   GtkWidget* top = gui::gtk().toplevelOf(window);
   GtkWidget* view = static_cast<platform::WebKitView&>(*web.WebView()).widget();
   window.moves.clear();
@@ -438,17 +440,17 @@ TEST_F(WindowMirrorTest, TheInvisibleCursorHidesThePointerAlsoOverAWebView) {
   window.setHeight(768);
   addWebHost("web", 0, 0, 500, 400, "<html><body style='background:#0000ff'>text text text</body></html>");
   gui::gtk().attach(window);
-  ASSERT_TRUE(gui::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; }));
+  ASSERT_TRUE(test_support::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; }));
   auto inv = platform::GResourceFork().getCursor(168);
   ASSERT_TRUE(inv);
 
   for (const auto& [x, y] : {std::make_pair(300, 300), std::make_pair(700, 500)}) {
     ASSERT_TRUE(gui::xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
-    ASSERT_TRUE(gui::runUntil([&] { return window.movedTo(x, y); }));
+    ASSERT_TRUE(test_support::runUntil([&] { return window.movedTo(x, y); }));
     window.setMouseCursor(inv);
-    EXPECT_TRUE(gui::runUntil(pointerInvisible)) << "at " << x << "," << y;
+    EXPECT_TRUE(test_support::runUntil(pointerInvisible)) << "at " << x << "," << y;
     window.setMouseCursor(platform::ArrowCursor());
-    EXPECT_TRUE(gui::runUntil([] { return !pointerInvisible(); })) << "at " << x << "," << y;
+    EXPECT_TRUE(test_support::runUntil([] { return !pointerInvisible(); })) << "at " << x << "," << y;
   }
 }
 

@@ -7,16 +7,20 @@
 
 #include "platform/core/event_loop.h"
 #include "platform/core/text.h"
-#include "tests/integration/content_server.h"
-#include "tests/integration/raw_server.h"
+#include "tests/support/content_server.h"
 #include "tests/support/main_loop.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/raw_server.h"
+#include "tests/support/window_fixture.h"
 #include "window/download_limits.h"
 
 namespace morvane::testing {
 namespace {
 
+using test_support::runUntil;
+
 const std::string kPath = "/vostrim1/actu/data_morvane/";
+// How long a whole download may take, under sanitizers too.
+constexpr int kDownloadGuardMs = 30000;
 
 // Bytes 0..255 repeated, shifted by seed, n of them.
 std::shared_ptr<const std::string> bytes(std::size_t n, int seed) {
@@ -54,10 +58,6 @@ class DownloadPipeline : public WindowFixture {
 
   const unsigned savedTimeout = platform::SoupHttpEngine::ioTimeout();
 
-  static bool runUntil(const std::function<bool()>& done, guint guardMs = 30000) {
-    return test_support::runUntil(done, guardMs);
-  }
-
   // Chooses the item as the title watcher does and waits until the pipeline
   // is idle again.
   bool download(const std::string& key) {
@@ -73,7 +73,7 @@ class DownloadPipeline : public WindowFixture {
       return chosen && !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
              !w().socket("mySocket").busy() && !w().socket("index").busy() && !w().socket("charge").busy();
     };
-    return runUntil(idle);
+    return runUntil(idle, kDownloadGuardMs);
   }
   std::string read(const std::string& rel) { return platform::FolderItem::fromPath(dataPath() + "/" + rel)->readAll(); }
   bool has(const std::string& rel) { return platform::FolderItem::fromPath(dataPath() + "/" + rel)->Exists(); }
@@ -295,7 +295,8 @@ TEST_P(BadLists, StartNothing) {
 
   ASSERT_TRUE(download("news"));
   // The strip leaves "Chargement..." and the bars: nothing is loading any more.
-  ASSERT_TRUE(runUntil([this] { return !w().timer("Tvisu2").armed() && !w().timer("Tvisu1").armed(); }));
+  ASSERT_TRUE(
+      runUntil([this] { return !w().timer("Tvisu2").armed() && !w().timer("Tvisu1").armed(); }, kDownloadGuardMs));
   EXPECT_EQ(w().label("titre").Text(), "");
   EXPECT_FALSE(w().bar("P1").Visible());
   EXPECT_EQ(has("news.txt"), GetParam().listKept);

@@ -8,6 +8,7 @@
 
 #include "platform/core/event_loop.h"
 #include "platform/core/timer.h"
+#include "tests/support/main_loop.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ struct GLibLoopTest : ::testing::Test {
   std::vector<std::string> order;
   void SetUp() override { platform::setLoop(&loop); }
   void TearDown() override { platform::setLoop(nullptr); }
+  // Runs the loop until n events are in order (at most 10 s).
   void runUntil(std::size_t n) {
-    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (order.size() < n && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    test_support::runUntil([&] { return order.size() >= n; }, 10000);
   }
 };
 

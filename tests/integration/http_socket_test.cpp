@@ -1,8 +1,9 @@
 // HTTPSocket over libsoup against servers in this process on 127.0.0.1:
-// a SoupServer for ordinary responses and a raw socket service that writes
+// a page server for ordinary responses and a raw socket service that writes
 // hand-made responses (bodies cut short, slow bodies, bodies that never end).
+#include "platform/net/http_socket.h"
+
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -14,7 +15,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -23,10 +23,10 @@
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/files/folder_item.h"
-#include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
-#include "tests/integration/raw_server.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
+#include "tests/support/raw_server.h"
 
 using platform::FolderItem;
 using platform::FolderItemPtr;
@@ -39,7 +39,7 @@ namespace {
 // Owners of a session, a request, a listening socket: none can be copied.
 static_assert(!std::is_copy_constructible_v<platform::SoupHttpEngine>);
 static_assert(!std::is_copy_constructible_v<platform::HTTPSocket>);
-static_assert(!std::is_copy_constructible_v<test_support::LoopbackSoupServer>);
+static_assert(!std::is_copy_constructible_v<test_support::PageServer>);
 static_assert(!std::is_copy_constructible_v<test_support::RawServer>);
 
 using test_support::RawServer;
@@ -47,52 +47,23 @@ using test_support::refusedPort;
 using test_support::runUntil;
 
 // Ordinary responses from libsoup's own server.
-class SoupTestServer {
- public:
-  SoupTestServer() : server_(&SoupTestServer::handle, this) {
-    if (!server_.error().empty()) ADD_FAILURE() << server_.error();
-  }
-  std::string url(const std::string& path) const { return server_.origin() + path; }
-
-  // Request headers of the last request ("-" when absent).
-  std::map<std::string, std::string> seen;
-
+struct SoupTestServer : test_support::PageServer {
   static constexpr const char* kPlain = "hello, world\nsecond line\n";
   static constexpr const char* kMissing = "<html>no such page</html>";
   // Starts like gzip data; a decoder would reject it or change it.
   static constexpr char kGzip[] = "\x1f\x8b\x08\x00raw bytes as sent";
 
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer user) {
-    auto* self = static_cast<SoupTestServer*>(user);
-    SoupMessageHeaders* req = soup_server_message_get_request_headers(msg);
-    for (const char* name : {"Accept", "Accept-Language", "Accept-Encoding"}) {
-      const char* v = soup_message_headers_get_one(req, name);
-      self->seen[name] = v != nullptr ? v : "-";
-    }
-    const std::string p = path;
-    if (p == "/plain") {
-      soup_server_message_set_status(msg, 200, nullptr);
-      soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, kPlain, strlen(kPlain));
-    } else if (p == "/chunked") {
-      SoupMessageHeaders* resp = soup_server_message_get_response_headers(msg);
-      soup_message_headers_set_encoding(resp, SOUP_ENCODING_CHUNKED);
-      SoupMessageBody* body = soup_server_message_get_response_body(msg);
-      for (const char* piece : {"first,", "second,", "third"}) soup_message_body_append(body, SOUP_MEMORY_STATIC, piece, strlen(piece));
-      soup_message_body_complete(body);
-      soup_server_message_set_status(msg, 200, nullptr);
-    } else if (p == "/gzip") {
-      soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Encoding", "gzip");
-      soup_server_message_set_status(msg, 200, nullptr);
-      soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_STATIC, kGzip,
-                                       sizeof kGzip - 1);
-    } else {
-      soup_server_message_set_status(msg, 404, nullptr);
-      soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, kMissing, strlen(kMissing));
-    }
+  SoupTestServer() {
+    pages["/plain"] = {kPlain, "text/plain"};
+    Page chunked("", "");
+    chunked.chunks = {"first,", "second,", "third"};
+    pages["/chunked"] = chunked;
+    pages["/gzip"] = {
+        std::string(kGzip, sizeof kGzip - 1), "application/octet-stream", 200, {{"Content-Encoding", "gzip"}}};
+    fallback = Page(kMissing, "text/html", 404);
   }
-
-  test_support::LoopbackSoupServer server_;
+  // A header of the last request; "-" when absent.
+  std::string seen(const std::string& name) const { return lastHeader(name).value_or("-"); }
 };
 
 struct Completion {
@@ -235,14 +206,14 @@ TEST_F(HttpSocketTest, BodiesAreStoredAsSentWithTheirStatus) {
     EXPECT_EQ(got.headers.Value("content-length"), c.chunked ? "" : std::to_string(c.body.size()));
   }
   // Content encodings are not asked for, and none is undone.
-  EXPECT_EQ(server.seen["Accept-Encoding"], "-");
+  EXPECT_EQ(server.seen("Accept-Encoding"), "-");
 }
 
 TEST_F(HttpSocketTest, SendsTheDefaultRequestHeaders) {
   SoupTestServer server;
   fetch(server.url("/plain"));
-  EXPECT_EQ(server.seen["Accept"], "*/*");
-  EXPECT_EQ(server.seen["Accept-Language"], "en");
+  EXPECT_EQ(server.seen("Accept"), "*/*");
+  EXPECT_EQ(server.seen("Accept-Language"), "en");
 }
 
 TEST_F(HttpSocketTest, BodyCutShortCompletesAsNotWhole) {

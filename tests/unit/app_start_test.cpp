@@ -11,7 +11,7 @@
 
 #include "app/file_types.h"
 #include "platform/core/file_type.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "webview/delegates.h"
 
 namespace morvane::testing {

@@ -4,36 +4,24 @@
 #include <optional>
 #include <vector>
 
-#include "tests/unit/window_fixture.h"
+#include "tests/support/trace_capture.h"
+#include "tests/support/window_fixture.h"
 #include "webview/delegates.h"
 
 namespace morvane::testing {
 namespace {
 
-std::vector<std::string>* g_lines = nullptr;
-void captureLine(const std::string& line) {
-  if (g_lines != nullptr) g_lines->push_back(line);
-}
-
 std::string line(const char* word) { return std::string(word) + " in " + kTraceHost; }
 
 class Delegates : public WindowFixture {
  protected:
-  std::vector<std::string> lines;
+  test_support::TraceCapture trace;
   gen* win = nullptr;
 
   void SetUp() override {
     WindowFixture::SetUp();
-    g_lines = &lines;
-    platform::setTraceSink(&captureLine);
-    win = &start();  // the application's Open switches the trace on
-    lines.clear();
-  }
-  void TearDown() override {
-    platform::setTraceSink(nullptr);
-    platform::DebugMessageEnable(false);
-    g_lines = nullptr;
-    WindowFixture::TearDown();
+    win = &start();
+    trace.lines.clear();
   }
 
   platform::WebView& v1() { return *win->w1; }
@@ -66,10 +54,10 @@ TEST_F(Delegates, UiHandlersThatOnlyTraceWriteTheirWords) {
     for (auto* d : {static_cast<platform::WebUIDelegate*>(win->wui1.get()),
                     static_cast<platform::WebUIDelegate*>(win->wui2.get())}) {
       for (const Case& c : cases) {
-        lines.clear();
+        trace.lines.clear();
         const int w = win->Width();
         c.call(*d, v1());
-        EXPECT_EQ(lines, std::vector<std::string>{line(c.word)}) << c.word << (closed ? " after Close" : "");
+        EXPECT_EQ(trace.lines, std::vector<std::string>{line(c.word)}) << c.word << (closed ? " after Close" : "");
         EXPECT_EQ(win->Width(), w) << "no request is applied";
       }
     }
@@ -79,15 +67,15 @@ TEST_F(Delegates, UiHandlersThatOnlyTraceWriteTheirWords) {
 TEST_F(Delegates, FixedUiAnswers) {
   for (auto* d : {static_cast<platform::WebUIDelegate*>(win->wui1.get()),
                   static_cast<platform::WebUIDelegate*>(win->wui2.get())}) {
-    lines.clear();
+    trace.lines.clear();
     auto req = request("http://example.org/");
     EXPECT_EQ(d->CreateWebViewWithRequest(v1(), &req), nullptr);
     EXPECT_FALSE(d->AreToolbarsVisible(v1()));
     EXPECT_TRUE(d->IsStatusBarVisible(v1()));
     EXPECT_FALSE(d->IsResizable(v1()));
     EXPECT_EQ(d->ContextMenuItemsForElement(v1(), {}), nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{line("CreateWebViewWithRequest"), line("AreToolbarsVisible"),
-                                               line("IsResizeable"), line("ContextMenuItemsForElement")}))
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{line("CreateWebViewWithRequest"), line("AreToolbarsVisible"),
+                                                     line("IsResizeable"), line("ContextMenuItemsForElement")}))
         << "IsStatusBarVisible writes no line";
   }
   EXPECT_EQ(web.views.size(), 2u) << "no new view was made";
@@ -96,7 +84,7 @@ TEST_F(Delegates, FixedUiAnswers) {
 TEST_F(Delegates, TraceIsWrittenOnlyWhileSwitchedOn) {
   platform::DebugMessageEnable(false);
   win->wui1->Show(v1());
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(trace.lines.empty());
 }
 
 void expectRect(const platform::Rect& r, float w, float h) {
@@ -120,7 +108,7 @@ TEST_F(Delegates, FrameAndContentRectAreTheHostControlsSizeAtOrigin) {
   webc.setHeight(768);
   expectRect(win->wui1->GetFrame(v1()), 1024, 768);
   expectRect(win->wui1->GetContentRect(v1()), 1024, 768);
-  EXPECT_TRUE(lines.empty()) << "no debug line";
+  EXPECT_TRUE(trace.lines.empty()) << "no debug line";
 }
 
 TEST_F(Delegates, AfterCloseFrameQuestionsRaiseTheNilObjectException) {
@@ -183,7 +171,7 @@ TEST_F(Delegates, NavigationDecisionTable) {
     SCOPED_TRACE(c.name);
     mainView().frame().loads.clear();
     menuView().frame().loads.clear();
-    lines.clear();
+    trace.lines.clear();
     platform::URLRequest req;
     if (c.url) req.url = std::make_shared<platform::URL>(*c.url);
     platform::ActionInformation info{{"WebActionNavigationTypeKey", "0"}};
@@ -193,14 +181,15 @@ TEST_F(Delegates, NavigationDecisionTable) {
     EXPECT_EQ(d.DecidePolicyForNavigationAction(info, &req, nullptr), c.decision);
     EXPECT_EQ(mainView().frame().loads, c.mainLoads);
     EXPECT_EQ(menuView().frame().loads, c.menuLoads);
-    EXPECT_EQ(lines, (std::vector<std::string>{line("DecidePolicyForNavigationAction"), platform::describe(info)}));
+    EXPECT_EQ(trace.lines,
+              (std::vector<std::string>{line("DecidePolicyForNavigationAction"), platform::describe(info)}));
   }
 }
 
 TEST_F(Delegates, NavigationWithoutRequestStillTracesAndDumps) {
   const platform::ActionInformation info{{"k", "v"}};
   EXPECT_EQ(win->wpd1->DecidePolicyForNavigationAction(info, nullptr, nullptr), 1);
-  EXPECT_EQ(lines, (std::vector<std::string>{line("DecidePolicyForNavigationAction"), "{ k = v }"}));
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{line("DecidePolicyForNavigationAction"), "{ k = v }"}));
 }
 
 TEST_F(Delegates, WebLinkInAViewWithoutMainFrameLoadsNothingAndIsDropped) {
@@ -218,9 +207,9 @@ TEST_F(Delegates, WebLinkWithoutWindowOrViewRaisesTheNilObjectException) {
   EXPECT_THROW(win->wpd2->DecidePolicyForNavigationAction({}, &web, nullptr), platform::NilObjectException);
   EXPECT_EQ(win->wpd2->DecidePolicyForNavigationAction({}, &http, nullptr), 1);
   win->Close();
-  lines.clear();
+  trace.lines.clear();
   EXPECT_THROW(win->wpd1->DecidePolicyForNavigationAction({}, &web, nullptr), platform::NilObjectException);
-  EXPECT_EQ(lines.size(), 2u) << "the line and the dump come before the failure";
+  EXPECT_EQ(trace.lines.size(), 2u) << "the line and the dump come before the failure";
   EXPECT_EQ(win->wpd1->DecidePolicyForNavigationAction({}, &http, nullptr), 1);
   EXPECT_TRUE(mainView().frame().loads.empty());
 }
@@ -228,15 +217,15 @@ TEST_F(Delegates, WebLinkWithoutWindowOrViewRaisesTheNilObjectException) {
 TEST_F(Delegates, NewWindowAndContentTypeGoAheadWithTheSameWord) {
   for (auto* d : {static_cast<platform::WebPolicyDelegate*>(win->wpd1.get()),
                   static_cast<platform::WebPolicyDelegate*>(win->wpd2.get())}) {
-    lines.clear();
+    trace.lines.clear();
     auto req = request("web://host.example/popup");
     const platform::ActionInformation info{{"a", "b"}};
     EXPECT_EQ(d->DecidePolicyForNewWindowAction(info, &req, nullptr), 1);
     EXPECT_EQ(d->DecidePolicyForMIMEType("application/x-shockwave-flash", &req, nullptr), 1);
     d->UnableToImplementPolicyWithError(-1, "failed", nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{line("DecidePolicyForNewAction"), "{ a = b }",
-                                               line("DecidePolicyForNewAction"), "application/x-shockwave-flash",
-                                               line("UnableToImplementPolicyWithError")}));
+    EXPECT_EQ(trace.lines,
+              (std::vector<std::string>{line("DecidePolicyForNewAction"), "{ a = b }", line("DecidePolicyForNewAction"),
+                                        "application/x-shockwave-flash", line("UnableToImplementPolicyWithError")}));
   }
   EXPECT_TRUE(mainView().frame().loads.empty()) << "a new-window request for a web: link loads nothing";
   win->Close();

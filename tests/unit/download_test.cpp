@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "tests/unit/download_fixture.h"
+#include "tests/support/download_fixture.h"
+#include "tests/support/trace_capture.h"
 
 namespace morvane::testing {
 namespace {
@@ -683,14 +684,9 @@ TEST_F(Download, ListBounds) {
   }
 }
 
-std::vector<std::string>* g_trace = nullptr;
-void traceLine(const std::string& line) { g_trace->push_back(line); }
-
 TEST_F(Download, TraceLinesStayReadable) {
-  std::vector<std::string> lines;
-  g_trace = &lines;
-  platform::setTraceSink(&traceLine);
-  platform::DebugMessageEnable(true);
+  test_support::TraceCapture trace;
+  std::vector<std::string>& lines = trace.lines;
   // An entry address as long as a list line may be, failing: its trace line is cut.
   const std::string name = std::string(7000, 'e') + ".jpg";
   chooseNow("abc");
@@ -706,9 +702,6 @@ TEST_F(Download, TraceLinesStayReadable) {
   while (accents.size() < 2000) accents += "é€";
   platform::DebugMessage(accents);
   platform::DebugMessage("short line");
-  platform::DebugMessageEnable(false);
-  platform::setTraceSink(nullptr);
-  g_trace = nullptr;
 
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].rfind("HTTPSocket charge: " + contentBase(), 0), 0u) << lines[0];

@@ -19,6 +19,7 @@
 #include "platform/files/file_writer.h"
 #include "platform/files/folder_item.h"
 #include "platform/files/unique_fd.h"
+#include "tests/support/trace_capture.h"
 
 using platform::FolderItem;
 using platform::FolderItemPtr;
@@ -207,33 +208,14 @@ TEST_F(FolderItemTest, FileCreationReplacesWhatStandsAtTheName) {
   }
 }
 
-std::vector<std::string> g_traced;
-void traceTo(const std::string& line) { g_traced.push_back(line); }
-
-// Traces of the debug channel, gathered while the fixture lives.
-class Traces {
- public:
-  Traces() {
-    g_traced.clear();
-    platform::DebugMessageEnable(true);
-    platform::setTraceSink(traceTo);
-  }
-  ~Traces() {
-    platform::setTraceSink(nullptr);
-    platform::DebugMessageEnable(false);
-  }
-  const std::vector<std::string>& lines() const { return g_traced; }
-  void clear() { g_traced.clear(); }
-};
-
 TEST_F(FolderItemTest, AFolderAtAFilesNameStaysAndTheCreationFails) {
-  Traces traces;
+  test_support::TraceCapture traces;
   auto at = data_->Child("page.htm");
   ASSERT_TRUE(at->CreateAsFolder());
   const std::string why = "cannot create " + at->path() + ": " + std::strerror(EEXIST);
   EXPECT_EQ(at->CreateTextFile(), nullptr);
   EXPECT_EQ(at->CreateBinaryFile(""), nullptr);
-  EXPECT_EQ(traces.lines(), (std::vector<std::string>{why, why}));
+  EXPECT_EQ(traces.lines, (std::vector<std::string>{why, why}));
   platform::FileWriter w = platform::FileWriter::create(*at);
   EXPECT_FALSE(w.isOpen());
   EXPECT_FALSE(w.write("x"));
@@ -372,7 +354,7 @@ class FileSizeLimit {
 // the first failure with its reason and write nothing more; the streams
 // trace it once on the debug channel.
 TEST_F(FolderItemTest, AFailedWriteIsRememberedAndTraced) {
-  Traces traces;
+  test_support::TraceCapture traces;
   struct Case {
     const char* name;
     bool traced;
@@ -406,7 +388,7 @@ TEST_F(FolderItemTest, AFailedWriteIsRememberedAndTraced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    traces.clear();
+    traces.lines.clear();
     auto f = data_->Child("intro.htm");
     std::pair<bool, std::string> result;
     {
@@ -416,16 +398,16 @@ TEST_F(FolderItemTest, AFailedWriteIsRememberedAndTraced) {
     EXPECT_TRUE(result.first);
     EXPECT_EQ(result.second, "cannot write " + f->path() + ": " + std::strerror(EFBIG));
     EXPECT_EQ(f->readAll(), "0123") << "nothing written after the failure";
-    EXPECT_EQ(traces.lines(), c.traced ? std::vector<std::string>{result.second} : std::vector<std::string>{});
+    EXPECT_EQ(traces.lines, c.traced ? std::vector<std::string>{result.second} : std::vector<std::string>{});
   }
   // Without a failure nothing is traced.
-  traces.clear();
+  traces.lines.clear();
   auto out = data_->Child("ok.htm")->CreateTextFile();
   out->WriteLine("fine");
   out->Close();
   EXPECT_FALSE(out->failed());
   EXPECT_EQ(out->failure(), "");
-  EXPECT_TRUE(traces.lines().empty());
+  EXPECT_TRUE(traces.lines.empty());
 }
 
 // The private temporary folder, chosen again whenever TMPDIR changes.

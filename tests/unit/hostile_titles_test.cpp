@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/glib_ptr.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Menu panel, idle hiding, the ways out and the keep-awake report, in
 // simulated time.
 #include "platform/core/text.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "window/local_page_texts.h"
 
 namespace morvane::testing {

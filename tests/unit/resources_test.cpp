@@ -1,6 +1,6 @@
 // The resource accessors: what each reads from the resource fork and when it
 // reads again.
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {

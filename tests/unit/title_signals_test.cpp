@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/errors.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/core/text.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {

@@ -1,17 +1,14 @@
+#include <optional>
 #include <tuple>
 #include <vector>
 
-#include "tests/unit/window_fixture.h"
+#include "tests/support/trace_capture.h"
+#include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
 namespace {
 
 using WindowStart = WindowFixture;
-
-std::vector<std::string>* g_trace = nullptr;
-void traceLine(const std::string& line) {
-  if (g_trace != nullptr) g_trace->push_back(line);
-}
 
 TEST_F(WindowStart, GeometryOnA1024x768Screen) {
   gen& w = start();
@@ -167,9 +164,8 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
       {"http", false},
       {"", false},
   };
-  std::vector<std::string> trace;
-  g_trace = &trace;
-  platform::setTraceSink(&traceLine);
+  std::optional<test_support::TraceCapture> capture(std::in_place);
+  std::vector<std::string>& trace = capture->lines;
   for (const AddressCase& c : addresses) {
     SCOPED_TRACE(c.url);
     mainView().frame().loads.clear();
@@ -187,8 +183,7 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
       EXPECT_EQ(l.find('\n'), std::string::npos) << l;
     }
   }
-  platform::setTraceSink(nullptr);
-  g_trace = nullptr;
+  capture.reset();
 
   struct FileCase {
     const char* what;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/text.h"
-#include "tests/unit/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "window/download_limits.h"
 
 namespace morvane::testing {

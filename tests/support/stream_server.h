@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-namespace bench_support {
+namespace test_support {
 
 class StreamServer {
  public:
@@ -78,4 +78,4 @@ class StreamServer {
   std::thread thread_;
 };
 
-}  // namespace bench_support
+}  // namespace test_support

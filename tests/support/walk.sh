@@ -1,6 +1,7 @@
 # Helpers for driving the reader on an X display with real pointer and key
 # events, and for reading the screen back. Sourced by scripts/demo, the
-# end-to-end tests and the whole-program benchmarks (bash).
+# end-to-end tests (tests/e2e/common.bash) and the whole-program benchmarks
+# (bench/whole_program.sh).
 #
 # Everything started here is remembered in WALK_PIDS and ended by walk_cleanup,
 # by process id only.
@@ -36,6 +37,16 @@ walk_forget() {  # walk_forget PID: a process that has ended by itself
   local keep=() p
   for p in "${WALK_PIDS[@]}"; do [ "$p" != "$1" ] && keep+=("$p"); done
   WALK_PIDS=("${keep[@]}")
+}
+
+# Ends one process this shell started: TERM, then KILL if it is still there
+# after 10 s; waits for it and forgets it.
+walk_stop() {  # walk_stop PID
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  walk_forget "$1"
 }
 
 # Polls a command every 0.1 s until it succeeds or SECONDS_ have passed.
@@ -79,9 +90,7 @@ walk_start_site() {  # walk_start_site SITE_BINARY [options...]
 
 walk_stop_site() {
   [ -n "${WALK_SITE_PID:-}" ] || return 0
-  kill -TERM "$WALK_SITE_PID" 2>/dev/null
-  wait "$WALK_SITE_PID" 2>/dev/null
-  walk_forget "$WALK_SITE_PID"
+  walk_stop "$WALK_SITE_PID"
   WALK_SITE_PID=
 }
 

@@ -1,5 +1,6 @@
-// A content server for tests and benchmarks: a SoupServer on 127.0.0.1 with
-// a port chosen by the system, running in a thread of its own, and an HTTP
+// A content server for tests and benchmarks: a PageServer serving the
+// content server's files, on a thread of its own (so that a client that is
+// measured, or that blocks its thread, does not hold it up), and an HTTP
 // engine that sends the content server's addresses to it.
 //
 // The program's content addresses carry a built-in host; RedirectingEngine
@@ -10,8 +11,10 @@
 
 #include <libsoup/soup.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,7 +24,7 @@
 #include "platform/core/glib_ptr.h"
 #include "platform/net/http_socket.h"
 #include "platform/net/soup_engine.h"
-#include "tests/support/main_loop.h"
+#include "tests/support/page_server.h"
 #include "window/item_names.h"
 
 namespace morvane::testing {
@@ -31,34 +34,41 @@ class ContentServer {
   // Bodies by path ("/vostrim1/..."); shared so that large bodies are not copied.
   using Bodies = std::map<std::string, std::shared_ptr<const std::string>>;
 
-  explicit ContentServer(Bodies bodies)
-      : bodies_(std::move(bodies)), context_(g_main_context_new()), loop_(g_main_loop_new(context_.get(), FALSE)) {
+  // Throws std::runtime_error when the server cannot listen.
+  explicit ContentServer(const Bodies& bodies) {
+    using Page = test_support::PageServer::Page;
+    std::map<std::string, Page> pages;
+    for (const auto& [path, body] : bodies) pages.emplace(path, Page(body, "application/octet-stream"));
     std::string error;
     bool ready = false;
-    GMutex mutex;
-    GCond cond;
-    g_mutex_init(&mutex);
-    g_cond_init(&cond);
+    std::mutex mutex;
+    std::condition_variable cond;
     thread_ = std::thread([&] {
       g_main_context_push_thread_default(context_.get());
-      auto server = std::make_unique<test_support::LoopbackSoupServer>(&ContentServer::handle, this);
+      std::unique_ptr<test_support::PageServer> server;
+      try {
+        server = std::make_unique<test_support::PageServer>();
+        server->pages = std::move(pages);
+        server->fallback = Page("not found", "text/html", 404);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
       // The constructor's locals are gone once it has been signalled: decide first.
-      const bool listening = server->error().empty();
-      g_mutex_lock(&mutex);
-      error = server->error();
-      port_ = server->port();
-      ready = true;
-      g_cond_signal(&cond);
-      g_mutex_unlock(&mutex);
+      const bool listening = server != nullptr;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        port_ = listening ? server->port() : 0;
+        ready = true;
+        cond.notify_one();
+      }
       if (listening) g_main_loop_run(loop_.get());
       server.reset();
       g_main_context_pop_thread_default(context_.get());
     });
-    g_mutex_lock(&mutex);
-    while (!ready) g_cond_wait(&cond, &mutex);
-    g_mutex_unlock(&mutex);
-    g_mutex_clear(&mutex);
-    g_cond_clear(&cond);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      cond.wait(lock, [&] { return ready; });
+    }
     if (!error.empty()) {
       thread_.join();
       throw std::runtime_error("content server: " + error);
@@ -81,22 +91,8 @@ class ContentServer {
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer user) {
-    auto* self = static_cast<ContentServer*>(user);
-    auto it = self->bodies_.find(path);
-    if (it == self->bodies_.end()) {
-      soup_server_message_set_status(msg, 404, nullptr);
-      soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, "not found", 9);
-      return;
-    }
-    soup_server_message_set_status(msg, 200, nullptr);
-    // The body stays owned by the map for the server's whole life.
-    soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_STATIC, it->second->data(),
-                                     it->second->size());
-  }
-  const Bodies bodies_;
-  const platform::glib::GPtr<GMainContext> context_;
-  const platform::glib::GPtr<GMainLoop> loop_;
+  platform::glib::GPtr<GMainContext> context_{g_main_context_new()};
+  platform::glib::GPtr<GMainLoop> loop_{g_main_loop_new(context_.get(), FALSE)};
   int port_ = 0;
   std::thread thread_;
 };
