@@ -102,8 +102,8 @@ class Bench {
     std::filesystem::create_directories(curlDir_);
     std::ofstream cfg(tmpdir_ + "/curl.cfg");
     for (int i = 0; i < n; ++i) {
-      const std::string url = server_->origin() + entries_[static_cast<std::size_t>(i)].substr(
-                                                      morvane::testing::contentOrigin().size());
+      const std::string url =
+          server_->origin() + entries_[static_cast<std::size_t>(i)].substr(morvane::testing::contentOrigin().size());
       cfg << "url = \"" << url << "\"\noutput = \"" << curlDir_ << "/e" << i << ".bin\"\n";
     }
   }
@@ -138,8 +138,8 @@ class Bench {
 
   // The pipeline from the start of the item to its completion marker.
   double pipelineSeconds() {
-    const auto marker = morvane::completionMarker(morvane::itemNames(morvane::listAddressFromTitle(
-        win().label("url").Text())));
+    const auto marker =
+        morvane::completionMarker(morvane::itemNames(morvane::listAddressFromTitle(win().label("url").Text())));
     const auto t0 = Clock::now();
     win().Tcharge_Action(win().timer("Tcharge"));
     runUntilOrThrow([&] { return marker->Exists(); });
@@ -200,8 +200,8 @@ class Bench {
     gint status = 0;
     platform::glib::GErrorHolder error;
     const gchar* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                      nullptr, &status, error.out())) {
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+                      &status, error.out())) {
       throw std::runtime_error(error.message());
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -129,9 +129,10 @@ int main() {
     ::unlink(curlFile.c_str());
     SocketRun s = runSocket(url, socketFile);
     ::unlink(socketFile.c_str());
-    std::printf("round %d: curl %.2f s (%.0f MiB/s), socket %.2f s (%.0f MiB/s) in %lld pieces, "
-                "peak RSS %lld KiB (start %lld KiB)\n",
-                round, c, 1024 / c, s.seconds, 1024 / s.seconds, s.pieces, s.peakKb, s.baselineKb);
+    std::printf(
+        "round %d: curl %.2f s (%.0f MiB/s), socket %.2f s (%.0f MiB/s) in %lld pieces, "
+        "peak RSS %lld KiB (start %lld KiB)\n",
+        round, c, 1024 / c, s.seconds, 1024 / s.seconds, s.pieces, s.peakKb, s.baselineKb);
     bestCurl = std::min(bestCurl, c);
     bestSocket = std::min(bestSocket, s.seconds);
     worstPeak = std::max(worstPeak, s.peakKb);
@@ -141,8 +142,8 @@ int main() {
 
   const double ratio = bestCurl / bestSocket;
   std::printf("throughput vs curl: %.2f (target >= 0.80)\n", ratio);
-  std::printf("peak resident size while downloading: %.1f MiB, growth %.1f MiB (target < 64 MiB)\n",
-              worstPeak / 1024.0, worstDelta / 1024.0);
+  std::printf("peak resident size while downloading: %.1f MiB, growth %.1f MiB (target < 64 MiB)\n", worstPeak / 1024.0,
+              worstDelta / 1024.0);
   platform::setHttpEngine(nullptr);
   platform::setLoop(nullptr);
   return ratio >= 0.8 && worstPeak < 64 * 1024 ? 0 : 2;

@@ -26,8 +26,10 @@ static int painted(Display* dpy, Window root, int x, int y, int w, int h) {
     for (int i = 0; i < w; i += 2) {
       unsigned long p = XGetPixel(img, i, j);
       unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (r > 250 && g > 250 && b > 250) white++;
-      else if (r < 80 && g < 80 && b < 80) dark++;
+      if (r > 250 && g > 250 && b > 250)
+        white++;
+      else if (r < 80 && g < 80 && b < 80)
+        dark++;
     }
   }
   XDestroyImage(img);

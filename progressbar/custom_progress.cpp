@@ -77,9 +77,8 @@ bool CustomProgress::checksettings() {
     if (mode == 4) {
       const std::int64_t side = (direction == 2 || direction == 3) ? Height() : Width();
       const std::int64_t len = 2 * side;
-      sinlen = static_cast<std::int32_t>(
-          std::clamp<std::int64_t>(len, std::numeric_limits<std::int32_t>::min(),
-                                   std::numeric_limits<std::int32_t>::max()));
+      sinlen = static_cast<std::int32_t>(std::clamp<std::int64_t>(len, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
     } else {
       sinlen = 1;
     }
@@ -148,10 +147,10 @@ void CustomProgress::drawborder() noexcept {
       Color c;
       int x1, y1, x2, y2;
     } lines[] = {
-        {light, 0, 0, W - 1, 0},           {bordercolor, 1, 1, W - 2, 1},
-        {dark, 0, H - 1, W - 1, H - 1},    {bordercolor, 1, H - 2, W - 2, H - 2},
-        {light, 0, 0, 0, H - 1},           {bordercolor, 1, 1, 1, H - 2},
-        {dark, W - 1, 0, W - 1, H - 1},    {bordercolor, W - 2, 1, W - 2, H - 2},
+        {light, 0, 0, W - 1, 0},        {bordercolor, 1, 1, W - 2, 1},
+        {dark, 0, H - 1, W - 1, H - 1}, {bordercolor, 1, H - 2, W - 2, H - 2},
+        {light, 0, 0, 0, H - 1},        {bordercolor, 1, 1, 1, H - 2},
+        {dark, W - 1, 0, W - 1, H - 1}, {bordercolor, W - 2, 1, W - 2, H - 2},
     };
     for (const auto& l : lines) {
       g.setForeColor(l.c);

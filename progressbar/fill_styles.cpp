@@ -24,8 +24,7 @@ void rowLine(Graphics& g, int k, int w) { g.DrawLine(0, k, w - 1, k); }
 }  // namespace
 
 template <class LineColor>
-CustomProgress::PicturePtr CustomProgress::drawSymmetric(PicturePtr p, std::int32_t dir,
-                                                         LineColor lineColor) noexcept {
+CustomProgress::PicturePtr CustomProgress::drawSymmetric(PicturePtr p, std::int32_t dir, LineColor lineColor) noexcept {
   if (!p) return nullptr;
   try {
     Graphics& g = gfx(p);

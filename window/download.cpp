@@ -23,14 +23,12 @@ namespace morvane {
 using platform::FolderItemPtr;
 using platform::HTTPSocket;
 using platform::InternetHeaders;
-using platform::Timer;
 using platform::textEquals;
+using platform::Timer;
 
 namespace {
 
-bool succeeded(const HTTPSocket& sender, int status) {
-  return status >= 200 && status <= 299 && sender.BodyWhole();
-}
+bool succeeded(const HTTPSocket& sender, int status) { return status >= 200 && status <= 299 && sender.BodyWhole(); }
 
 void removeFile(const FolderItemPtr& f) {
   if (f && f->Exists()) f->Delete();

@@ -8,10 +8,10 @@
 namespace morvane {
 
 struct DownloadLimits {
-  std::int64_t listBytes = std::int64_t{1} << 20;    // the list file
-  std::int64_t lineBytes = std::int64_t{8} << 10;    // one line of the list
-  std::int64_t entryBytes = std::int64_t{256} << 20; // one entry or the local index file
-  std::int64_t itemBytes = std::int64_t{1} << 30;    // the entries of one item together
+  std::int64_t listBytes = std::int64_t{1} << 20;     // the list file
+  std::int64_t lineBytes = std::int64_t{8} << 10;     // one line of the list
+  std::int64_t entryBytes = std::int64_t{256} << 20;  // one entry or the local index file
+  std::int64_t itemBytes = std::int64_t{1} << 30;     // the entries of one item together
 };
 
 // The bounds in force; tests lower them.

@@ -78,9 +78,7 @@ void gen::CreateControls0() {
     c.setVisible(shown);
     return c;
   };
-  auto enter = [this](void (gen::*h)(RectControl&)) {
-    return [this, h](RectControl& s) { (this->*h)(s); };
-  };
+  auto enter = [this](void (gen::*h)(RectControl&)) { return [this, h](RectControl& s) { (this->*h)(s); }; };
   auto move = [this](void (gen::*h)(RectControl&, int, int)) {
     return [this, h](RectControl& s, int x, int y) { (this->*h)(s, x, y); };
   };
@@ -95,7 +93,7 @@ void gen::CreateControls0() {
     return s;
   };
   auto complete = [this](void (gen::*h)(HTTPSocket&, const std::string&, int, const platform::InternetHeaders&,
-                                         const platform::FolderItemPtr&)) {
+                                        const platform::FolderItemPtr&)) {
     return [this, h](HTTPSocket& s, const std::string& u, int st, const platform::InternetHeaders& hd,
                      const platform::FolderItemPtr& f) { (this->*h)(s, u, st, hd, f); };
   };
@@ -167,11 +165,11 @@ void gen::CreateControls0() {
   load.setTextSize(10);
   load.setBold(true);
 
-  auto error = [this](void (gen::*h)(HTTPSocket&, const std::string&, const std::string&,
-                                      const platform::FolderItemPtr&)) {
-    return [this, h](HTTPSocket& s, const std::string& u, const std::string& reason,
-                     const platform::FolderItemPtr& f) { (this->*h)(s, u, reason, f); };
-  };
+  auto error =
+      [this](void (gen::*h)(HTTPSocket&, const std::string&, const std::string&, const platform::FolderItemPtr&)) {
+        return [this, h](HTTPSocket& s, const std::string& u, const std::string& reason,
+                         const platform::FolderItemPtr& f) { (this->*h)(s, u, reason, f); };
+      };
   auto& mySocket = sock("mySocket");
   mySocket.DownloadComplete = complete(&gen::mySocket_DownloadComplete);
   mySocket.Error = error(&gen::mySocket_Error);

@@ -27,7 +27,7 @@ struct ItemNames {
   bool valid = false;
   std::string listFileName;  // "<key>.txt"
   std::string key;
-  std::string imageBase;     // key less a final "_1".."_9"
+  std::string imageBase;  // key less a final "_1".."_9"
 };
 ItemNames itemNames(const std::string& listAddress);
 

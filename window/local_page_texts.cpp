@@ -24,7 +24,8 @@ const char* const kButtonHover =
     "a.on:hover{cursor:default;FONT-SIZE:11px;BACKGROUND:#3C3C3C;WIDTH:100px;COLOR:white;"
     "FONT-FAMILY:verdana,arial;POSITION:relative;HEIGHT:15px;TEXT-ALIGN:center;TEXT-DECORATION:none;"
     "border:1px outset #000000;padding-top:-4px;padding-bottom:-4px;}";
-const char* const kBody = "body,td,th{color:#000000;}body{background-color:#FFFFFF;overflow:hidden;margin:0;padding:0;}";
+const char* const kBody =
+    "body,td,th{color:#000000;}body{background-color:#FFFFFF;overflow:hidden;margin:0;padding:0;}";
 const char* const kCentre =
     "#centre{position:absolute;left:50%;top:45%;width:700px;height:580px;margin-top:-290px;margin-left:-350px;}";
 
@@ -36,23 +37,18 @@ std::vector<LocalPage> localPages(const std::string& contentBase) {
   pages.push_back({"i_fr.htm", {framePage("fr.htm")}});
   pages.push_back({"eng.htm", {redirectPage(contentBase, "index_eng.html")}});
   pages.push_back({"fr.htm", {redirectPage(contentBase, "index_fr.html")}});
-  pages.push_back(
-      {"check.htm",
-       {"<html><head><script language='Javascript'>function nada(){window.location='no.htm'};"
-        "setTimeout('nada()','5000');</script><style type='text/css'>BODY{overflow:hidden;}</style></head>"
-        "<body oncontextmenu='return false'><center><br><br><br><br><br><b><font face='Arial' size='4' "
-        "color='black'>Connection...</font></b></center></body></html>"}});
+  pages.push_back({"check.htm",
+                   {"<html><head><script language='Javascript'>function nada(){window.location='no.htm'};"
+                    "setTimeout('nada()','5000');</script><style type='text/css'>BODY{overflow:hidden;}</style></head>"
+                    "<body oncontextmenu='return false'><center><br><br><br><br><br><b><font face='Arial' size='4' "
+                    "color='black'>Connection...</font></b></center></body></html>"}});
   pages.push_back(
       {"no.htm",
        {"<html><head><title>00-00-0000</title><title>no data</title>",
         "<script language='Javascript'>if(parent.frames.length)parent.location.href=self.location;"
         "function titre() {document.title='erreur';}</script>",
-        std::string("<style type='text/css'>") + kBody,
-        kButtonOn,
-        kButtonHover,
-        std::string(kCentre) + "</style>",
-        "</head><body oncontextmenu='return false'><center><div id='centre'>",
-        "<br><br><br><br><br><b><br>",
+        std::string("<style type='text/css'>") + kBody, kButtonOn, kButtonHover, std::string(kCentre) + "</style>",
+        "</head><body oncontextmenu='return false'><center><div id='centre'>", "<br><br><br><br><br><b><br>",
         "<font face='Arial' size='4' color='black'>Enable to connect.<br>Check your Internet connection.<br><br>"
         "<br><i>Communication impossible.<br>Veuillez v&eacute;rifier votre connexion Internet.</font></b>",
         "<br><br><br><br><br><br><br>",
@@ -62,11 +58,7 @@ std::vector<LocalPage> localPages(const std::string& contentBase) {
         "</div></center></body></html>"}});
   pages.push_back(
       {"intro.htm",
-       {"<html><head><title>00-00-0000</title><style type='text/css'>",
-        kBody,
-        kButtonOn,
-        kButtonHover,
-        kCentre,
+       {"<html><head><title>00-00-0000</title><style type='text/css'>", kBody, kButtonOn, kButtonHover, kCentre,
         "</style></head><body oncontextmenu='return false'><center><div id='centre'>",
         "<object width='450' height='256'><param name=movie value=00.swf><param name=quality value=high>"
         "<param name=menu value=false><embed src='00.swf' menu='false' quality=high width='450' "

@@ -12,24 +12,24 @@
 // announced, so that a client's progress can be watched. --status answers
 // every request with that HTTP status and a short dark red page instead, as a
 // failing content server would.
-#include <libsoup/soup.h>
 #include <glib-unix.h>
+#include <libsoup/soup.h>
 
+#include <sys/stat.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
 struct Config {
-  std::string root;           // real path of the served folder
-  std::string publicHost;     // what "{{HOST}}" becomes
-  long slowRate = 0;          // bytes per second, 0 for full speed
-  unsigned status = 0;        // every answer's status, 0 for the files
+  std::string root;        // real path of the served folder
+  std::string publicHost;  // what "{{HOST}}" becomes
+  long slowRate = 0;       // bytes per second, 0 for full speed
+  unsigned status = 0;     // every answer's status, 0 for the files
   bool log = false;
 };
 
@@ -40,17 +40,23 @@ const char* mimeType(std::string_view path) {
     const char* ext;
     const char* type;
   } table[] = {
-      {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},   {".js", "text/javascript; charset=utf-8"},
-      {".txt", "text/plain; charset=utf-8"}, {".png", "image/png"},
-      {".jpg", "image/jpeg"},                {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},                 {".svg", "image/svg+xml"},
-      {".ico", "image/x-icon"},              {".swf", "application/x-shockwave-flash"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".swf", "application/x-shockwave-flash"},
   };
   for (const auto& entry : table) {
     std::string_view ext(entry.ext);
-    if (path.size() >= ext.size() && g_ascii_strcasecmp(std::string(path.substr(path.size() - ext.size())).c_str(),
-                                                        entry.ext) == 0) {
+    if (path.size() >= ext.size() &&
+        g_ascii_strcasecmp(std::string(path.substr(path.size() - ext.size())).c_str(), entry.ext) == 0) {
       return entry.type;
     }
   }
@@ -156,8 +162,8 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   }
   if (config.status != 0) {
     const std::string code = std::to_string(config.status);
-    const std::string page = "<html><head><title>" + code + "</title></head><body style='background:#7A0000;color:#FFF'>" +
-                             code + "</body></html>";
+    const std::string page = "<html><head><title>" + code +
+                             "</title></head><body style='background:#7A0000;color:#FFF'>" + code + "</body></html>";
     soup_server_message_set_status(msg, config.status, nullptr);
     soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
     logRequest(config, msg, path);
@@ -237,11 +243,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--slow" && i + 1 < argc) {
       char* end = nullptr;
       config.slowRate = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || config.slowRate <= 0) usage("--slow wants a positive number of bytes per second");
+      if (end == argv[i] || *end != '\0' || config.slowRate <= 0)
+        usage("--slow wants a positive number of bytes per second");
     } else if (arg == "--status" && i + 1 < argc) {
       char* end = nullptr;
       const long code = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || code < 100 || code > 599) usage("--status wants an HTTP status from 100 to 599");
+      if (end == argv[i] || *end != '\0' || code < 100 || code > 599)
+        usage("--status wants an HTTP status from 100 to 599");
       config.status = static_cast<unsigned>(code);
     } else if (arg == "--log") {
       config.log = true;
@@ -270,7 +278,8 @@ int main(int argc, char** argv) {
   }
   std::string hostname = g_network_address_get_hostname(G_NETWORK_ADDRESS(connectable));
   guint16 port = g_network_address_get_port(G_NETWORK_ADDRESS(connectable));
-  bool portGiven = listen.find(':', listen.rfind(']') == std::string::npos ? 0 : listen.rfind(']')) != std::string::npos;
+  bool portGiven =
+      listen.find(':', listen.rfind(']') == std::string::npos ? 0 : listen.rfind(']')) != std::string::npos;
   g_object_unref(connectable);
 
   GInetAddress* address = g_inet_address_new_from_string(hostname.c_str());

@@ -69,9 +69,9 @@ struct GLibEventLoop::Impl {
   glib::GPtr<GMainLoop> mainLoop{g_main_loop_new(nullptr, FALSE)};
   std::unique_ptr<GSource, SourceDestroy> source;
   std::int64_t batchTimeUs = -1;  // set while a batch runs
-  TimerQueue timers;               // deadlines in microseconds
-  bool running = false;            // inside run()
-  guint nestedWatch = 0;           // the watch for a quit held by a nested loop, while armed
+  TimerQueue timers;              // deadlines in microseconds
+  bool running = false;           // inside run()
+  guint nestedWatch = 0;          // the watch for a quit held by a nested loop, while armed
 
   void dropNestedWatch() {
     if (nestedWatch != 0) g_source_remove(nestedWatch);
@@ -90,13 +90,15 @@ struct TimerSource {
 }  // namespace
 
 GLibEventLoop::GLibEventLoop() : impl_(std::make_unique<Impl>()) {
-  static GSourceFuncs funcs = {
-      nullptr, nullptr,
-      [](GSource* src, GSourceFunc, gpointer) -> gboolean {
-        reinterpret_cast<TimerSource*>(src)->loop->runDue();
-        return G_SOURCE_CONTINUE;
-      },
-      nullptr, nullptr, nullptr};
+  static GSourceFuncs funcs = {nullptr,
+                               nullptr,
+                               [](GSource* src, GSourceFunc, gpointer) -> gboolean {
+                                 reinterpret_cast<TimerSource*>(src)->loop->runDue();
+                                 return G_SOURCE_CONTINUE;
+                               },
+                               nullptr,
+                               nullptr,
+                               nullptr};
   impl_->source.reset(g_source_new(&funcs, sizeof(TimerSource)));
   reinterpret_cast<TimerSource*>(impl_->source.get())->loop = this;
   g_source_set_ready_time(impl_->source.get(), -1);

@@ -27,7 +27,7 @@ inline void release(GVariant* p) noexcept { g_variant_unref(p); }
 inline void release(GMainLoop* p) noexcept { g_main_loop_unref(p); }
 inline void release(GMainContext* p) noexcept { g_main_context_unref(p); }
 inline void release(GSource* p) noexcept { g_source_unref(p); }
-inline void release(GList* p) noexcept { g_list_free(p); }  // the list only, not its elements
+inline void release(GList* p) noexcept { g_list_free(p); }    // the list only, not its elements
 inline void release(GSList* p) noexcept { g_slist_free(p); }  // the list only, not its elements
 inline void release(GDir* p) noexcept { g_dir_close(p); }
 inline void release(GHashTable* p) noexcept { g_hash_table_unref(p); }
@@ -71,9 +71,7 @@ class GErrorHolder {
   }
   explicit operator bool() const noexcept { return error_ != nullptr; }
   const GError* get() const noexcept { return error_; }
-  bool matches(GQuark domain, int code) const noexcept {
-    return g_error_matches(error_, domain, code);
-  }
+  bool matches(GQuark domain, int code) const noexcept { return g_error_matches(error_, domain, code); }
   std::string message() const { return error_ ? error_->message : std::string(); }
   void clear() noexcept { g_clear_error(&error_); }
 

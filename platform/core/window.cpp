@@ -68,7 +68,9 @@ Control* Window::controlByName(const std::string& name) const {
   return it == byName_.end() ? nullptr : it->second;
 }
 
-void Window::raiseOpen() { dispatchEvent([this] { Open(); }); }
+void Window::raiseOpen() {
+  dispatchEvent([this] { Open(); });
+}
 // Close runs after the loop has stopped, so it does not go through the quit check.
 void Window::raiseClose() {
   try {
@@ -77,13 +79,19 @@ void Window::raiseClose() {
     reportUnhandled(std::current_exception());
   }
 }
-void Window::raiseActivate() { dispatchEvent([this] { Activate(); }); }
-void Window::raisePaint() { dispatchEvent([this] { Paint(nullptr); }); }
+void Window::raiseActivate() {
+  dispatchEvent([this] { Activate(); });
+}
+void Window::raisePaint() {
+  dispatchEvent([this] { Paint(nullptr); });
+}
 bool Window::raiseKeyDown(const std::string& key) {
   bool r = false;
   dispatchEvent([&] { r = KeyDown(key); });
   return r;
 }
-void Window::raiseMouseMove(int x, int y) { dispatchEvent([&] { MouseMove(x, y); }); }
+void Window::raiseMouseMove(int x, int y) {
+  dispatchEvent([&] { MouseMove(x, y); });
+}
 
 }  // namespace platform

@@ -86,8 +86,14 @@ class Window {
   virtual void Close() {}
   virtual void Activate() {}
   virtual void Paint(Graphics* g) { (void)g; }
-  virtual bool KeyDown(const std::string& key) { (void)key; return false; }
-  virtual void MouseMove(int x, int y) { (void)x; (void)y; }
+  virtual bool KeyDown(const std::string& key) {
+    (void)key;
+    return false;
+  }
+  virtual void MouseMove(int x, int y) {
+    (void)x;
+    (void)y;
+  }
 
   void raiseOpen();
   void raiseClose();

@@ -204,7 +204,8 @@ UniqueFd FolderItem::parentDir() const {
 UniqueFd FolderItem::openAt(int flags, unsigned mode) const {
   UniqueFd dir = parentDir();
   if (!dir) return dir;
-  return UniqueFd(::openat(dir.get(), parts_.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+  return UniqueFd(
+      ::openat(dir.get(), parts_.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
 }
 
 UniqueFd FolderItem::openFolder() const { return parts_.empty() ? base_->open() : openAt(kFolderFlags); }
@@ -313,8 +314,7 @@ bool isPrivateFolder(const std::string& base, const std::string& name) {
   if (!b) return false;
   UniqueFd d(::openat(b.get(), name.c_str(), kFolderFlags));
   struct stat st {};
-  return d && ::fstat(d.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 077) == 0;
+  return d && ::fstat(d.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 // The folder chosen for the run (per system temporary folder), and whether it

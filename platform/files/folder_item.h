@@ -68,9 +68,9 @@ class FolderItem {
   // name must be one safe name (isSafeName); any other yields null.
   FolderItemPtr Child(std::string_view name) const;
 
-  bool Exists() const;        // without following a final link
-  bool Directory() const;     // a real folder, not a link to one
-  std::int32_t Count() const; // items in the folder (0 for anything else)
+  bool Exists() const;         // without following a final link
+  bool Directory() const;      // a real folder, not a link to one
+  std::int32_t Count() const;  // items in the folder (0 for anything else)
   // The n-th item of the folder, counted from 1 in name order, never resolved
   // through a link; null when out of range.
   FolderItemPtr TrueItem(std::int32_t n) const;

@@ -84,14 +84,12 @@ void Graphics::DrawLine(int x1, int y1, int x2, int y2) {
   // Horizontal and vertical lines are spans; anything else is stepped pixel by pixel.
   if (y1 == y2) {
     const int lo = std::min(x1, x2), hi = std::max(x1, x2);
-    fill(lo, y1, static_cast<int>(std::min<std::int64_t>(std::int64_t{hi} - lo + 1, 0x7FFFFFFF)), 1,
-         foreColor_);
+    fill(lo, y1, static_cast<int>(std::min<std::int64_t>(std::int64_t{hi} - lo + 1, 0x7FFFFFFF)), 1, foreColor_);
     return;
   }
   if (x1 == x2) {
     const int lo = std::min(y1, y2), hi = std::max(y1, y2);
-    fill(x1, lo, 1, static_cast<int>(std::min<std::int64_t>(std::int64_t{hi} - lo + 1, 0x7FFFFFFF)),
-         foreColor_);
+    fill(x1, lo, 1, static_cast<int>(std::min<std::int64_t>(std::int64_t{hi} - lo + 1, 0x7FFFFFFF)), foreColor_);
     return;
   }
   std::int64_t x = x1, y = y1;
@@ -119,8 +117,7 @@ void Graphics::DrawPicture(const Picture& p, int x, int y) {
   DrawPicture(p, x, y, kNaturalSize, kNaturalSize, 0, 0, kNaturalSize, kNaturalSize);
 }
 
-void Graphics::DrawPicture(const Picture& p, int x, int y, int w, int h, int sx, int sy, int sw,
-                           int sh) {
+void Graphics::DrawPicture(const Picture& p, int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
   if (w == kNaturalSize) w = p.width_;
   if (h == kNaturalSize) h = p.height_;
   if (sw == kNaturalSize) sw = p.width_;

@@ -16,8 +16,7 @@ using Color = std::uint32_t;
 
 // The colour (r << 16) | (g << 8) | b; each component is taken modulo 256.
 constexpr Color RGB(int r, int g, int b) {
-  return (static_cast<Color>(r & 0xFF) << 16) | (static_cast<Color>(g & 0xFF) << 8) |
-         static_cast<Color>(b & 0xFF);
+  return (static_cast<Color>(r & 0xFF) << 16) | (static_cast<Color>(g & 0xFF) << 8) | static_cast<Color>(b & 0xFF);
 }
 
 class Picture;

@@ -32,8 +32,8 @@ std::string pictureName(int id) {
 std::string GResourceFork::GetResource(const std::string& type, int id) {
   if (type != "TEXT" || id != 168) return {};
   glib::GErrorHolder error;
-  glib::GPtr<GBytes> bytes(g_resources_lookup_data((std::string(kPrefix) + "intro.swf").c_str(),
-                                                   G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
+  glib::GPtr<GBytes> bytes(
+      g_resources_lookup_data((std::string(kPrefix) + "intro.swf").c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
   if (!bytes) {
     DebugMessage("resource intro.swf: " + error.message());
     return {};

@@ -1,8 +1,8 @@
 // Desktop services on GTK: screen sizes, the message box, keep-awake.
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
-#include <X11/Xlib.h>
 
 #include <memory>
 #include <string>
@@ -63,9 +63,9 @@ struct GtkDesktop::Bus {
     auto* self = static_cast<Bus*>(data);
     self->connection = std::move(c);
     self->inhibitor = std::make_unique<IdleInhibitor>(self->connection.get(), programName(), kInhibitReason);
-    self->watch = g_bus_watch_name_on_connection(self->connection.get(), kScreenSaverName,
-                                                 G_BUS_NAME_WATCHER_FLAGS_NONE, &Bus::onAppeared, &Bus::onVanished,
-                                                 self, nullptr);
+    self->watch =
+        g_bus_watch_name_on_connection(self->connection.get(), kScreenSaverName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       &Bus::onAppeared, &Bus::onVanished, self, nullptr);
   }
   static void onAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
     static_cast<Bus*>(data)->screenSaver = true;
@@ -112,15 +112,16 @@ void GtkDesktop::msgBox(const std::string& text) {
   {
     const glib::GPtr<GList> tops(gtk_window_list_toplevels());  // the windows themselves are not ours
     for (GList* l = tops.get(); l != nullptr; l = l->next) {
-      if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) {
+      if (gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+          gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) {
         parent = GTK_WINDOW(l->data);
         break;
       }
     }
   }
   // GTK owns the dialog as a toplevel; destroying it is how it goes.
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
-                                             text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <map>
 #include <stdexcept>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"

@@ -80,8 +80,8 @@ void IdleInhibitor::release() {
   const Held held = std::exchange(held_, Held::Nothing);
   if (held == Held::Nothing) return;
   if (held == Held::Portal) {
-    g_dbus_connection_call(connection_.get(), kPortalName, request_.c_str(), kPortalRequest, "Close", nullptr,
-                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+    g_dbus_connection_call(connection_.get(), kPortalName, request_.c_str(), kPortalRequest, "Close", nullptr, nullptr,
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
   } else {
     g_dbus_connection_call(connection_.get(), kScreenSaverName, kScreenSaverPath, kScreenSaverName, "UnInhibit",
                            g_variant_new("(u)", cookie_), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,

@@ -40,7 +40,7 @@ class IdleInhibitor {
   std::string reason_;
   Held asking_ = Held::Nothing;  // whom the call in flight asks
   Held held_ = Held::Nothing;
-  std::string request_;     // the portal's request object that holds the inhibitor
+  std::string request_;       // the portal's request object that holds the inhibitor
   std::uint32_t cookie_ = 0;  // the screen saver's handle of the inhibitor
 };
 

@@ -104,8 +104,7 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
   // another scheme than http, a target file that could not be created or
   // written, or a body past BodyLimit. The target file is already removed.
   // Abandoning a request (Get, Disconnect) raises nothing.
-  std::function<void(HTTPSocket& sender, const std::string& url, const std::string& reason,
-                     const FolderItemPtr& file)>
+  std::function<void(HTTPSocket& sender, const std::string& url, const std::string& reason, const FolderItemPtr& file)>
       Error;
 
  private:

@@ -49,7 +49,7 @@ struct Request {
   GObjectPtr<GInputStream> body;
   FileWriter file;  // the target; closed once the request ends
   std::int64_t received = 0;
-  std::int64_t total = 0;     // announced length for progress, 0 when none
+  std::int64_t total = 0;      // announced length for progress, 0 when none
   std::int64_t expected = -1;  // body length the response promises, -1 when it ends with the connection or a last chunk
   int status = 0;
   InternetHeaders headers;
@@ -152,8 +152,8 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void readNext(const RequestPtr& r) {
-  g_input_stream_read_async(r->body.get(), r->buffer.data(), r->buffer.size(), G_PRIORITY_DEFAULT,
-                            r->cancellable.get(), onRead, hold(r));
+  g_input_stream_read_async(r->body.get(), r->buffer.data(), r->buffer.size(), G_PRIORITY_DEFAULT, r->cancellable.get(),
+                            onRead, hold(r));
 }
 
 // Statuses whose responses carry no body whatever their headers say.
@@ -175,9 +175,7 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   SoupMessageHeaders* h = soup_message_get_response_headers(r->msg.get());
   soup_message_headers_foreach(
       h,
-      [](const char* name, const char* value, gpointer user) {
-        static_cast<InternetHeaders*>(user)->add(name, value);
-      },
+      [](const char* name, const char* value, gpointer user) { static_cast<InternetHeaders*>(user)->add(name, value); },
       &r->headers);
   if (soup_message_headers_get_encoding(h) == SOUP_ENCODING_CONTENT_LENGTH) {
     r->total = soup_message_headers_get_content_length(h);

@@ -2,7 +2,6 @@
 // callback in deadline order, equal deadlines in arming order; nothing sleeps.
 #pragma once
 
-
 #include "platform/core/event_loop.h"
 #include "platform/core/timer_queue.h"
 

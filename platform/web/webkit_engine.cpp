@@ -38,19 +38,13 @@ std::string text(const char* s) { return s != nullptr ? std::string(s) : std::st
 
 const char* navigationTypeName(WebKitNavigationType t) {
   switch (t) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-      return "link clicked";
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-      return "form submitted";
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-      return "back forward";
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return "reload";
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      return "form resubmitted";
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return "link clicked";
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return "form submitted";
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return "back forward";
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return "reload";
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return "form resubmitted";
     case WEBKIT_NAVIGATION_TYPE_OTHER:
-    default:
-      return "other";
+    default: return "other";
   }
 }
 
@@ -93,14 +87,10 @@ URLRequest makeRequest(const std::string& uri) { return URLRequest{uri.empty() ?
 
 const char* terminationName(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED:
-      return "crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return "exceeded its memory limit";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      return "was ended";
-    default:
-      return "ended";
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+    default: return "ended";
   }
 }
 
@@ -167,8 +157,8 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   // the start of a navigation until the new document's title arrives, which
   // may be after the load finished; so an empty title is taken only once the
   // document itself answers (probeTitle).
-  std::uint64_t documents = 0;     // documents shown so far; 0: none yet
-  std::uint64_t titleChanges = 0;  // title notifications so far
+  std::uint64_t documents = 0;       // documents shown so far; 0: none yet
+  std::uint64_t titleChanges = 0;    // title notifications so far
   std::optional<std::string> title;  // none while not confirmed for this document
   struct CancelOnDestruction {
     glib::GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
@@ -281,7 +271,8 @@ bool WebKitView::Impl::decideResponse(WebKitResponsePolicyDecision* decision) {
   // A page taken over from a frame replaces the view only when the server
   // answers it with success; any other answer leaves the view on the local
   // frame page, whose connection check then shows the offline page.
-  if (answer != kPolicyIgnore && takeoverPending && webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+  if (answer != kPolicyIgnore && takeoverPending &&
+      webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
     takeoverPending = false;
     const guint status = response != nullptr ? webkit_uri_response_get_status_code(response) : 0;
     if (status < 200 || status > 299) {
@@ -384,8 +375,7 @@ namespace {
 
 using Impl = WebKitView::Impl;
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        gpointer data) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   if (impl->owner == nullptr) return FALSE;
   switch (type) {
@@ -393,29 +383,22 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       return impl->decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       return impl->decideNewWindow(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return impl->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-    default:
-      return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return impl->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    default: return FALSE;
   }
 }
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   switch (event) {
-    case WEBKIT_LOAD_STARTED:
-      impl->ownLoad.clear();
-      break;
-    case WEBKIT_LOAD_COMMITTED:
-      impl->committed();
-      break;
+    case WEBKIT_LOAD_STARTED: impl->ownLoad.clear(); break;
+    case WEBKIT_LOAD_COMMITTED: impl->committed(); break;
     case WEBKIT_LOAD_FINISHED:
       // Loaded: the page now tells whether it has a title.
       impl->recovering = false;
       if (!impl->title) impl->probeTitle();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -456,7 +439,8 @@ void askUI(Impl* impl, F&& f) {
 // delegate answers.
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   const URLRequest request = makeRequest(requestUri(webkit_navigation_action_get_request(action)));
-  askUI(static_cast<Impl*>(data), [&](WebUIDelegate& ui, WebView& view) { (void)ui.CreateWebViewWithRequest(view, &request); });
+  askUI(static_cast<Impl*>(data),
+        [&](WebUIDelegate& ui, WebView& view) { (void)ui.CreateWebViewWithRequest(view, &request); });
   return nullptr;
 }
 
@@ -490,9 +474,8 @@ void onMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint modifiers, gp
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer data) {
   const ActionInformation element = describeElement(hit);
   bool offered = false;
-  askUI(static_cast<Impl*>(data), [&](WebUIDelegate& ui, WebView& view) {
-    offered = ui.ContextMenuItemsForElement(view, element) != nullptr;
-  });
+  askUI(static_cast<Impl*>(data),
+        [&](WebUIDelegate& ui, WebView& view) { offered = ui.ContextMenuItemsForElement(view, element) != nullptr; });
   return offered ? FALSE : TRUE;
 }
 
@@ -546,9 +529,9 @@ int WebKitView::Create() {
   // Software rendering. Measured with two views under Xvfb, both policies
   // paint; "never" keeps each web process at about 150 MiB resident (64 MiB
   // proportional) against 200-225 MiB (105-125 MiB) with "always".
-  const glib::GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-developer-extras", FALSE,
-      nullptr));
+  const glib::GObjectPtr<WebKitSettings> settings(
+      webkit_settings_new_with_settings("hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                        "enable-developer-extras", FALSE, nullptr));
   GtkWidget* w =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(), nullptr));
   if (w == nullptr) return 3;

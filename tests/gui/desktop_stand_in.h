@@ -99,8 +99,8 @@ class DesktopStandIn {
     platform::glib::GErrorHolder error;
     platform::glib::GPtr<GVariant> reply(g_dbus_connection_call_sync(
         connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name, 4u /* do not queue */), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        nullptr, error.out()));
+        g_variant_new("(su)", name, 4u /* do not queue */), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        error.out()));
     guint32 result = 0;
     if (reply) g_variant_get(reply.get(), "(u)", &result);
     if (result != 1) throw std::runtime_error(std::string("stand-in: cannot own ") + name + ": " + error.message());

@@ -74,7 +74,8 @@ TEST_P(FrameTakeoverTest, LanguagePageTakesOverOnlyFromTheLocalFramePageOnSucces
   const std::string frameset =
       "<html><head><title>local</title></head><frameset rows='*'><frame src='eng.htm'></frameset></html>";
   const std::string local = dir.write(c.otherLocalPage ? "other.htm" : "i_eng.htm", frameset);
-  dir.write("eng.htm", "<html><head><meta http-equiv='refresh' content='0;URL=" + page + "'></head><body></body></html>");
+  dir.write("eng.htm",
+            "<html><head><meta http-equiv='refresh' content='0;URL=" + page + "'></head><body></body></html>");
 
   auto view = platform::NewWebView();
   auto policy = std::make_shared<gui::RecordingPolicy>();
@@ -110,17 +111,16 @@ TEST_P(FrameTakeoverTest, LanguagePageTakesOverOnlyFromTheLocalFramePageOnSucces
   EXPECT_TRUE(decided());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameTakeoverTest,
-    ::testing::Values(Case{"TakeoverOn", true, false, false, false, 200, true},
-                      Case{"TakeoverOff", false, false, false, false, 200, false},
-                      Case{"OtherContentBase", true, true, false, false, 200, false},
-                      Case{"DelegateDrops", true, false, true, false, 200, false},
-                      Case{"OtherLocalPage", true, false, false, true, 200, false},
-                      Case{"NotFound", true, false, false, false, 404, false},
-                      Case{"ServerError", true, false, false, false, 500, false},
-                      Case{"NoServer", true, false, false, false, 0, false}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameTakeoverTest,
+                         ::testing::Values(Case{"TakeoverOn", true, false, false, false, 200, true},
+                                           Case{"TakeoverOff", false, false, false, false, 200, false},
+                                           Case{"OtherContentBase", true, true, false, false, 200, false},
+                                           Case{"DelegateDrops", true, false, true, false, 200, false},
+                                           Case{"OtherLocalPage", true, false, false, true, 200, false},
+                                           Case{"NotFound", true, false, false, false, 404, false},
+                                           Case{"ServerError", true, false, false, false, 500, false},
+                                           Case{"NoServer", true, false, false, false, 0, false}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // With the program's own pages: when the language page fails, the connection
 // check shows the offline page five seconds after the frame page was loaded.

@@ -156,16 +156,22 @@ TEST(GtkPlatformTest, DISABLED_RunsUntilQuit) {
     platform::loop().schedule(10, [] { platform::MsgBox("held"); });
     // A source of its own: the loop's timers wait while one of their
     // handlers is inside the message box.
-    g_timeout_add(300, [](gpointer) -> gboolean {
-      std::raise(how == "INT" ? SIGINT : how == "HUP" ? SIGHUP : SIGTERM);
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add(
+        300,
+        [](gpointer) -> gboolean {
+          std::raise(how == "INT" ? SIGINT : how == "HUP" ? SIGHUP : SIGTERM);
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
     // Still running long after the signal: the message box held the quit.
-    g_timeout_add(5000, [](gpointer) -> gboolean {
-      std::printf("still held\n");
-      std::fflush(nullptr);
-      std::_Exit(3);
-    }, nullptr);
+    g_timeout_add(
+        5000,
+        [](gpointer) -> gboolean {
+          std::printf("still held\n");
+          std::fflush(nullptr);
+          std::_Exit(3);
+        },
+        nullptr);
   } else {
     platform::loop().schedule(50, quit);
   }
@@ -186,11 +192,12 @@ ChildRun runChild(const std::vector<std::pair<std::string, std::string>>& vars) 
   platform::glib::GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));
   // No accessibility bus on the private session bus.
   g_subprocess_launcher_setenv(launcher.get(), "NO_AT_BRIDGE", "1", TRUE);
-  for (const auto& [name, value] : vars) g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  for (const auto& [name, value] : vars)
+    g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
   platform::glib::GErrorHolder error;
-  platform::glib::GObjectPtr<GSubprocess> child(g_subprocess_launcher_spawn(
-      launcher.get(), error.out(), "/proc/self/exe", "--gtest_also_run_disabled_tests",
-      "--gtest_filter=GtkPlatformTest.DISABLED_RunsUntilQuit", nullptr));
+  platform::glib::GObjectPtr<GSubprocess> child(
+      g_subprocess_launcher_spawn(launcher.get(), error.out(), "/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=GtkPlatformTest.DISABLED_RunsUntilQuit", nullptr));
   ChildRun run;
   if (!child) {
     run.output = error.message();
@@ -236,8 +243,8 @@ TEST(GtkPlatformTest, EveryQuitPathEndsTheRunAndGivesTheIdleInhibitorBack) {
   gui::DesktopStandIn desktop(bus.address(), {.portal = gui::DesktopStandIn::Portal::Absent, .screenSaver = true});
   const std::string cookie = std::to_string(gui::DesktopStandIn::kCookie);
   for (const char* how : {"handler", "close", "TERM", "INT", "HUP"}) {
-    const ChildRun run = runChild({{"MORVANE_TEST_BUS", bus.address()}, {"MORVANE_TEST_HELD", "1"},
-                                   {"MORVANE_TEST_QUIT", how}});
+    const ChildRun run =
+        runChild({{"MORVANE_TEST_BUS", bus.address()}, {"MORVANE_TEST_HELD", "1"}, {"MORVANE_TEST_QUIT", how}});
     EXPECT_TRUE(run.succeeded) << how << ": " << run.output;
     EXPECT_NE(run.output.find("inhibitor held\n"), std::string::npos) << how << ": " << run.output;
     EXPECT_NE(run.output.find("window closed\napplication closed\nrun returned 0"), std::string::npos)

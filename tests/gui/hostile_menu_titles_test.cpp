@@ -109,9 +109,8 @@ class HostileMenuTitles : public ::testing::Test {
   // Titles that would make the main view reach the recording server, or
   // change what it shows, if they were loaded.
   std::vector<Attack> attacks() {
-    const std::string leak = pages.write(
-        "leak.html", "<html><head><title>leak</title></head><body><img src='http://" + server->hostPort() +
-                         "/from-a-file'></body></html>");
+    const std::string leak = pages.write("leak.html", "<html><head><title>leak</title></head><body><img src='http://" +
+                                                          server->hostPort() + "/from-a-file'></body></html>");
     const std::string path = "/vostrim1/actu/data_morvane/";
     const std::string base = morvane::contentBase();
     const std::string host = base.substr(7, base.find('/', 7) - 7);
@@ -122,8 +121,8 @@ class HostileMenuTitles : public ::testing::Test {
         {"a data page", "data:text/html,%3Cimg%20src%3D%22http://" + server->hostPort() + "/from-data%22%3E"},
         {"another host", "web://" + server->hostPort() + path + "evil/load.html"},
         {"another host by http", "http://" + server->hostPort() + path + "evil/load.html"},
-        {"another host behind the content host's name", "web://" + host + "@" + server->hostPort() + path +
-                                                             "evil/load.html"},
+        {"another host behind the content host's name",
+         "web://" + host + "@" + server->hostPort() + path + "evil/load.html"},
         {"another scheme", "about:blank"},
     };
   }

@@ -43,8 +43,8 @@ struct DownloadLog {
     g_signal_connect(d, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer p) {
                        auto* entry = static_cast<Entry*>(p);
                        entry->failed = true;
-                       entry->cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
-                                                          WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+                       entry->cancelled =
+                           g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
                      }),
                      e.get());
     g_signal_connect(d, "finished",
@@ -68,9 +68,7 @@ struct DialogWatch {
   std::vector<std::string> seen;
   guint source = 0;
 
-  explicit DialogWatch(GtkWidget* ownWindow) : own(ownWindow) {
-    source = g_timeout_add(50, &DialogWatch::tick, this);
-  }
+  explicit DialogWatch(GtkWidget* ownWindow) : own(ownWindow) { source = g_timeout_add(50, &DialogWatch::tick, this); }
   ~DialogWatch() { g_source_remove(source); }
   DialogWatch(const DialogWatch&) = delete;
   DialogWatch& operator=(const DialogWatch&) = delete;
@@ -143,7 +141,9 @@ class PageRefusals : public ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  void load(const std::string& path) { view->MainFrame()->LoadRequestURL(platform::NewURLFromString(server->url(path))); }
+  void load(const std::string& path) {
+    view->MainFrame()->LoadRequestURL(platform::NewURLFromString(server->url(path)));
+  }
   std::string title() {
     auto ds = view->MainFrame()->DataSource();
     auto t = ds ? ds->PageTitle() : std::nullopt;
@@ -164,8 +164,8 @@ class PageRefusals : public ::testing::Test {
 struct DownloadCase {
   const char* name;
   const char* page;
-  const char* fetched;   // the navigation that asks for the file
-  bool startsDownload;   // the engine turns it into a download of its own
+  const char* fetched;  // the navigation that asks for the file
+  bool startsDownload;  // the engine turns it into a download of its own
 };
 
 TEST_F(PageRefusals, NoDownloadIsEverSaved) {
@@ -204,9 +204,8 @@ TEST_F(PageRefusals, NoDownloadIsEverSaved) {
     trace.lines.clear();
     load(c.page);
     auto asked = [&] {
-      return std::any_of(policy->navigations.begin(), policy->navigations.end(), [&](const std::string& n) {
-        return n.find(c.fetched) != std::string::npos;
-      });
+      return std::any_of(policy->navigations.begin(), policy->navigations.end(),
+                         [&](const std::string& n) { return n.find(c.fetched) != std::string::npos; });
     };
     ASSERT_TRUE(test_support::runUntil(asked)) << "the page never asked for its file";
     if (c.startsDownload) {

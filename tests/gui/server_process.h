@@ -28,9 +28,8 @@ class ServerProcess {
   explicit ServerProcess(const std::vector<std::string>& argv) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    platform::glib::GObjectPtr<GSubprocessLauncher> launcher(
-        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                                G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
+    platform::glib::GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
     g_subprocess_launcher_take_fd(launcher.get(), fds[1], kLineFd);
     g_subprocess_launcher_set_child_setup(
         launcher.get(), [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);

@@ -60,8 +60,12 @@ TEST_F(TitleWatchersOnTheEngine, AMenuPageReplacingItselfIsNoItemChoice) {
       "<html><head><title>menu</title><script>"
       "var n = Number((location.search.match(/n=([0-9]+)/) || [0, 0])[1]);"
       "window.onload = function () { setTimeout(function () {"
-      "  if (n < " + std::to_string(kLoads) + ") location.replace('menu.html?n=' + (n + 1));"
-      "  else document.title = ''; }, n < " + std::to_string(kLoads) + " ? 0 : 500); };"
+      "  if (n < " +
+      std::to_string(kLoads) +
+      ") location.replace('menu.html?n=' + (n + 1));"
+      "  else document.title = ''; }, n < " +
+      std::to_string(kLoads) +
+      " ? 0 : 500); };"
       "</script></head><body>menu</body></html>"};
   const std::string menu = server.url("/menu.html");
   morvane::gen& w = running();

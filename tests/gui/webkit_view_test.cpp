@@ -65,7 +65,8 @@ struct WebKitViewTest : ::testing::Test {
 };
 
 TEST_F(WebKitViewTest, TitleAndDataSourceFollowTheShownDocument) {
-  const std::string first = dir.write("first.html", "<html><head><title>First page</title></head><body>1</body></html>");
+  const std::string first =
+      dir.write("first.html", "<html><head><title>First page</title></head><body>1</body></html>");
   const std::string untitled = dir.write("untitled.html", "<html><body>no title here</body></html>");
 
   auto view = platform::NewWebView();
@@ -106,11 +107,11 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
       "window.onload = function () { setTimeout(function () { location.href = 'web://127.0.0.1/x.html'; }, 10); };"
       "</script></head><body>start</body></html>");
   const std::string next = dir.write("next.html", "<html><head><title>next</title></head><body>next</body></html>");
-  const std::string go = dir.write(
-      "go.html",
-      "<html><head><title>go</title><script>"
-      "window.onload = function () { setTimeout(function () { location.href = 'next.html'; }, 10); };"
-      "</script></head><body>go</body></html>");
+  const std::string go =
+      dir.write("go.html",
+                "<html><head><title>go</title><script>"
+                "window.onload = function () { setTimeout(function () { location.href = 'next.html'; }, 10); };"
+                "</script></head><body>go</body></html>");
 
   auto view = platform::NewWebView();
   auto policy = std::make_shared<gui::RecordingPolicy>();
@@ -150,7 +151,9 @@ TEST_P(SelfReplacingPage, NeverReadsAnyTitleButItsOwn) {
   const std::string body =
       "<html><head><title>menu</title><script>"
       "var n = Number((location.search.match(/n=([0-9]+)/) || [0, 0])[1]);"
-      "if (n < " + std::to_string(kLoads) + ") window.onload = function () {"
+      "if (n < " +
+      std::to_string(kLoads) +
+      ") window.onload = function () {"
       "  setTimeout(function () { location.replace('menu.html?n=' + (n + 1)); }, 0); };"
       "</script></head><body>menu</body></html>";
   test_support::PageServer server;
@@ -222,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"NoTitleElement", "<html><body>no title here</body></html>", {""}},
         TitleCase{"EmptyTitleElement", "<html><head><title></title></head><body>1</body></html>", {""}},
         // the first of two title elements
-        TitleCase{"TwoTitles", "<html><head><title>00-00-0000</title><title>no data</title></head><body>1</body></html>",
+        TitleCase{"TwoTitles",
+                  "<html><head><title>00-00-0000</title><title>no data</title></head><body>1</body></html>",
                   {"00-00-0000"}},
         TitleCase{"SetLaterByScript",
                   "<html><head><script>window.onload = function () {"

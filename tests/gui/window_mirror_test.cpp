@@ -45,7 +45,9 @@ struct TestWindow : platform::Window {
   void MouseMove(int x, int y) override { moves.emplace_back(x, y); }
   void Activate() override { ++activations; }
   void Paint(platform::Graphics*) override { ++paints; }
-  bool movedTo(int x, int y) const { return std::find(moves.begin(), moves.end(), std::make_pair(x, y)) != moves.end(); }
+  bool movedTo(int x, int y) const {
+    return std::find(moves.begin(), moves.end(), std::make_pair(x, y)) != moves.end();
+  }
 };
 
 std::shared_ptr<Picture> solid(int w, int h, Color c) {
@@ -56,8 +58,7 @@ std::shared_ptr<Picture> solid(int w, int h, Color c) {
 
 // Every pixel of the picture at (left, top) of the screen, except the columns
 // from coverFrom on, which show cover.
-bool showsPicture(const gui::Shot& s, const Picture& p, int left, int top, int coverFrom = 1 << 30,
-                  Color cover = 0) {
+bool showsPicture(const gui::Shot& s, const Picture& p, int left, int top, int coverFrom = 1 << 30, Color cover = 0) {
   for (int y = 0; y < p.Height(); ++y) {
     for (int x = 0; x < p.Width(); ++x) {
       const Color want = x >= coverFrom ? cover : p.Pixel(x, y);

@@ -174,7 +174,9 @@ const BadEntry kBadEntries[] = {
      },
      "", false},
     {"OtherScheme",
-     [](test_support::RawServer&, const ContentServer::Bodies&) { return std::string("file:///x/y/z/a/b/c/news/f.jpg"); },
+     [](test_support::RawServer&, const ContentServer::Bodies&) {
+       return std::string("file:///x/y/z/a/b/c/news/f.jpg");
+     },
      "f.jpg", false},
     {"EndlessPastTheEntryBound",
      [](test_support::RawServer& raw, const ContentServer::Bodies&) {
@@ -204,8 +206,8 @@ TEST_P(BadEntries, FailTheEntryAndTheLoopGoesOn) {
   bodies[kRawPath + "a.jpg"] = bytes(5000, 1);
   bodies[kRawPath + "c.jpg"] = bytes(7000, 3);
   const std::string bad = GetParam().address(raw, bodies);
-  bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
-      contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n" + bad + "\n");
+  bodies[kPath + "preload_morvane/news.txt"] =
+      std::make_shared<const std::string>(contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n" + bad + "\n");
   serve(bodies);
 
   ASSERT_TRUE(download("news"));
@@ -266,8 +268,8 @@ const BadList kBadLists[] = {
      false},
     {"LinePastTheLineBound",
      [](test_support::RawServer&, ContentServer::Bodies& bodies) {
-       bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
-           goodList() + contentBase() + "news/" + std::string(9000, 'l') + "\n");
+       bodies[kPath + "preload_morvane/news.txt"] =
+           std::make_shared<const std::string>(goodList() + contentBase() + "news/" + std::string(9000, 'l') + "\n");
        return std::string();
      },
      false},

@@ -115,10 +115,10 @@ class HttpSocketTest : public ::testing::Test {
                                       const FolderItemPtr& f) {
       done.push_back({url, status, h, f, s.BodyWhole()});
     };
-    socket_.ReceiveProgress = [this](HTTPSocket&, std::int64_t received, std::int64_t total,
-                                     const std::string& piece) { progress.push_back({received, total, piece}); };
-    socket_.Error = [this](HTTPSocket& s, const std::string& url, const std::string& reason,
-                           const FolderItemPtr& f) {
+    socket_.ReceiveProgress = [this](HTTPSocket&, std::int64_t received, std::int64_t total, const std::string& piece) {
+      progress.push_back({received, total, piece});
+    };
+    socket_.Error = [this](HTTPSocket& s, const std::string& url, const std::string& reason, const FolderItemPtr& f) {
       EXPECT_FALSE(s.busy());
       errors.push_back({url, reason, f});
     };
@@ -317,10 +317,12 @@ TEST_F(HttpSocketTest, AnnouncedLengthDecidesWhetherABodyIsWhole) {
       {"close-empty", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 5\r\n\r\n", false, ""},
       {"keepalive-short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", false, "0123456789"},
       {"http10-no-length", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, "until the end"},
-      {"chunked-mid-chunk", "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\na\r\n01234",
-       false, "hello01234"},
-      {"chunked-whole", "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
-       true, "hello"},
+      {"chunked-mid-chunk",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\na\r\n01234", false,
+       "hello01234"},
+      {"chunked-whole",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", true,
+       "hello"},
       // No body goes with these statuses, whatever length they announce.
       {"no-content", "HTTP/1.1 204 No Content\r\nConnection: close\r\nContent-Length: 10\r\n\r\n", true, ""},
   };
@@ -468,8 +470,7 @@ TEST_F(HttpSocketTest, BodyPastTheLimitStopsTheTransfer) {
   for (int i = 0; i < 64; ++i) endless.steps.push_back({5, "4000\r\n" + piece + "\r\n"});
   raw.scripts["/endless"] = endless;
   raw.scripts["/announced"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\nsome"}}, false};
-  raw.scripts["/exact"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n" + std::string(40000, 'e')}},
-                           false};
+  raw.scripts["/exact"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n" + std::string(40000, 'e')}}, false};
   socket_.setBodyLimit(40000);
   struct Case {
     const char* path;
@@ -535,8 +536,9 @@ TEST_F(HttpSocketTest, SocketDestroyedMidBodyRaisesNothingLater) {
   {
     HTTPSocket gone("gone");
     gone.ReceiveProgress = [&](HTTPSocket&, std::int64_t, std::int64_t, const std::string&) { ++events; };
-    gone.DownloadComplete = [&](HTTPSocket&, const std::string&, int, const InternetHeaders&,
-                                const FolderItemPtr&) { ++events; };
+    gone.DownloadComplete = [&](HTTPSocket&, const std::string&, int, const InternetHeaders&, const FolderItemPtr&) {
+      ++events;
+    };
     gone.Get(raw.url("/endless"), target("gone"));
     ASSERT_TRUE(runUntil([&] { return events == 1; }));
   }

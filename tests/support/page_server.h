@@ -41,10 +41,10 @@ class PageServer {
         : body(std::move(shared)), type(std::move(contentType)), status(code), headers(std::move(extra)) {}
   };
 
-  std::map<std::string, Page> pages;  // by path, without the query
-  std::optional<Page> fallback;       // for every other path; an empty 404 when unset
-  std::set<std::string> held;         // paths whose requests are never answered
-  std::vector<std::string> requests;  // every path asked for, in order
+  std::map<std::string, Page> pages;                             // by path, without the query
+  std::optional<Page> fallback;                                  // for every other path; an empty 404 when unset
+  std::set<std::string> held;                                    // paths whose requests are never answered
+  std::vector<std::string> requests;                             // every path asked for, in order
   std::vector<std::pair<std::string, std::string>> lastHeaders;  // of the last request
 
   // Throws std::runtime_error when it cannot listen.

@@ -103,7 +103,7 @@ class RawServer {
     // A close with unread bytes arrives as a reset.
     if (n <= 0 && answered && !error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) ++self->closedByClient;
     if (n <= 0) return;  // closed or cancelled: the connection is dropped with the server
-    if (answered) {  // nothing more is expected; wait for the close
+    if (answered) {      // nothing more is expected; wait for the close
       self->readMore(c);
       return;
     }

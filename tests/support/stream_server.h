@@ -56,8 +56,9 @@ class StreamServer {
         if (n <= 0) break;
         req.append(buf, static_cast<std::size_t>(n));
       }
-      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                               std::to_string(size_) + "\r\nConnection: close\r\n\r\n";
+      const std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size_) +
+          "\r\nConnection: close\r\n\r\n";
       bool ok = ::send(c, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
       for (long long left = size_; ok && left > 0;) {
         const auto want = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(chunk_.size())));

@@ -120,8 +120,8 @@ TEST_F(AppStart, LaunchWithoutDataFolderCreatesTheThreeFolders) {
 TEST_F(AppStart, AFallbackTemporaryFolderGoesAtQuit) {
   const fs::path usual = fs::path(tmpdir) / ("morvane-" + std::to_string(geteuid()));
   writeFile(usual / "theirs.txt", "theirs");
-  fs::permissions(usual, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(usual, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
   start();
   const fs::path own = fs::path(platform::TemporaryFolder()->path());
   ASSERT_NE(own, usual);

@@ -100,10 +100,9 @@ TEST_F(ProgressTest, ModcolorvTable) {
     float x;
     int want;
   } cases[] = {
-      {77, 1.0f, 77},   {0, 1.0f, 0},     {255, 1.0f, 255}, {128, 1.5f, 170}, {128, 0.5f, 64},
-      {0, 1.5f, 85},    {0, 0.5f, 0},     {255, 0.5f, 127}, {255, 7.0f, 255}, {100, 0.999f, 99},
-      {3, 0.5f, 1},     {100, 311.0f, 255},
-      {2, 2.0f, 129},  // 255 - 253 / 2 = 128.5: a half rounds away from zero
+      {77, 1.0f, 77}, {0, 1.0f, 0},       {255, 1.0f, 255}, {128, 1.5f, 170}, {128, 0.5f, 64},
+      {0, 1.5f, 85},  {0, 0.5f, 0},       {255, 0.5f, 127}, {255, 7.0f, 255}, {100, 0.999f, 99},
+      {3, 0.5f, 1},   {100, 311.0f, 255}, {2, 2.0f, 129},  // 255 - 253 / 2 = 128.5: a half rounds away from zero
   };
   for (const auto& c : cases) EXPECT_EQ(CustomProgress::modcolorv(c.c, c.x), c.want) << c.c << " x " << c.x;
 }
@@ -113,8 +112,13 @@ TEST_F(ProgressTest, GetmaxmodTable) {
     int a, b;
     double want;
   } cases[] = {
-      {100, 200, 2.8181817531585693}, {100, 255, 311}, {200, 100, 0.5}, {0, 0, 1},
-      {0, 255, 511},                  {50, 50, 1},     {0, 100, static_cast<float>(255.0 / 155.0)},
+      {100, 200, 2.8181817531585693},
+      {100, 255, 311},
+      {200, 100, 0.5},
+      {0, 0, 1},
+      {0, 255, 511},
+      {50, 50, 1},
+      {0, 100, static_cast<float>(255.0 / 155.0)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<double>(CustomProgress::getmaxmod(c.a, c.b)), c.want) << c.a << "," << c.b;
@@ -184,10 +188,14 @@ TEST_F(ProgressTest, ChecksettingsReducesSettings) {
     const char* what;
     int mode, dir, sinlen, w, h, wantSinlen;
   } cases[] = {
-      {"mode 4 horizontal", 4, 0, 0, 70, 10, 140},  {"mode 4 right to left", 4, 1, -3, 70, 10, 140},
-      {"mode 4 other dir", 4, 9, 0, 70, 10, 140},   {"mode 4 vertical", 4, 2, 0, 70, 10, 20},
-      {"mode 4 downwards", 4, 3, 0, 70, 10, 20},    {"mode 0", 0, 0, 0, 70, 10, 1},
-      {"mode 3", 3, 0, -8, 70, 10, 1},              {"kept", 4, 0, 6, 70, 10, 6},
+      {"mode 4 horizontal", 4, 0, 0, 70, 10, 140},
+      {"mode 4 right to left", 4, 1, -3, 70, 10, 140},
+      {"mode 4 other dir", 4, 9, 0, 70, 10, 140},
+      {"mode 4 vertical", 4, 2, 0, 70, 10, 20},
+      {"mode 4 downwards", 4, 3, 0, 70, 10, 20},
+      {"mode 0", 0, 0, 0, 70, 10, 1},
+      {"mode 3", 3, 0, -8, 70, 10, 1},
+      {"kept", 4, 0, 6, 70, 10, 6},
   };
   for (const auto& c : cases) {
     auto b = bar(c.w, c.h);
@@ -209,8 +217,8 @@ TEST_F(ProgressTest, ChecksettingsBorderNeedsFourPixels) {
   struct Case {
     int w, h;
     bool border, want;
-  } cases[] = {{3, 10, true, false}, {10, 3, true, false}, {4, 4, true, true},
-               {3, 3, false, true},  {0, 0, false, true}};
+  } cases[] = {
+      {3, 10, true, false}, {10, 3, true, false}, {4, 4, true, true}, {3, 3, false, true}, {0, 0, false, true}};
   for (const auto& c : cases) {
     auto b = bar(c.w, c.h);
     b->hasborder = c.border;
@@ -306,10 +314,9 @@ TEST_F(ProgressTest, PlacementPerDirection) {
     bool border;
     Rect filled;
   } cases[] = {
-      {0, true, {2, 2, 33, 6}},   {1, true, {35, 2, 33, 6}},  {2, true, {2, 5, 66, 3}},
-      {3, true, {2, 2, 66, 3}},   {7, true, {2, 2, 33, 6}},   {0, false, {0, 0, 35, 10}},
-      {1, false, {35, 0, 35, 10}}, {2, false, {0, 5, 70, 5}}, {3, false, {0, 0, 70, 5}},
-      {-1, false, {0, 0, 35, 10}},
+      {0, true, {2, 2, 33, 6}},  {1, true, {35, 2, 33, 6}},   {2, true, {2, 5, 66, 3}},    {3, true, {2, 2, 66, 3}},
+      {7, true, {2, 2, 33, 6}},  {0, false, {0, 0, 35, 10}},  {1, false, {35, 0, 35, 10}}, {2, false, {0, 5, 70, 5}},
+      {3, false, {0, 0, 70, 5}}, {-1, false, {0, 0, 35, 10}},
   };
   for (const auto& c : cases) {
     auto b = flatBar(70, 10, c.border, c.dir);
@@ -335,7 +342,8 @@ TEST_F(ProgressTest, PlacementPerDirection) {
 TEST_F(ProgressTest, BorderRingsAndCorners) {
   struct Case {
     Color border, light, dark;
-  } cases[] = {{grey(128), grey(170), grey(64)}, {0x000000, grey(85), 0x000000},
+  } cases[] = {{grey(128), grey(170), grey(64)},
+               {0x000000, grey(85), 0x000000},
                {RGB(255, 0, 100), RGB(255, 85, 152), RGB(127, 0, 50)}};
   for (const auto& c : cases) {
     auto b = bar(70, 10);
@@ -414,7 +422,11 @@ TEST_F(StyleFixture, SymmetricGradients) {
       {"style 0, 1 line", 0, 0, grey(100), 1, greys({100})},
       {"style 0, 2 lines", 0, 0, grey(100), 2, greys({0, 0})},
       {"P11", 0, RGB(222, 1, 22), 0xFFFFFF, 3, {RGB(222, 1, 22), 0xFFFFFF, RGB(222, 1, 22)}},
-      {"P1", 0, RGB(173, 164, 164), RGB(170, 165, 157), 10,
+      {"P1",
+       0,
+       RGB(173, 164, 164),
+       RGB(170, 165, 157),
+       10,
        {RGB(173, 164, 164), RGB(172, 164, 162), RGB(171, 164, 161), RGB(171, 164, 159), RGB(170, 164, 158),
         RGB(170, 164, 158), RGB(171, 164, 159), RGB(171, 164, 161), RGB(172, 164, 162), RGB(173, 164, 164)}},
       {"style 1, 3 lines", 1, 0, grey(100), 3, greys({62, 100, 62})},
@@ -425,9 +437,13 @@ TEST_F(StyleFixture, SymmetricGradients) {
       // truncates to 9 (exactly 15 with t as a Double). Green: 1/5, 2/5, 3/5, 4/5
       // times -5, held as Single, are exactly -1, -2, -3, -4 (as Doubles they
       // overshoot, and 5 - 1.0000000149 truncates to 3).
-      {"style 0, step and its product held as Single", 0, RGB(25, 5, 0), RGB(0, 0, 100), 10,
-       {RGB(25, 5, 0), RGB(20, 4, 20), RGB(15, 3, 40), RGB(9, 2, 60), RGB(5, 1, 80), RGB(5, 1, 80),
-        RGB(9, 2, 60), RGB(15, 3, 40), RGB(20, 4, 20), RGB(25, 5, 0)}},
+      {"style 0, step and its product held as Single",
+       0,
+       RGB(25, 5, 0),
+       RGB(0, 0, 100),
+       10,
+       {RGB(25, 5, 0), RGB(20, 4, 20), RGB(15, 3, 40), RGB(9, 2, 60), RGB(5, 1, 80), RGB(5, 1, 80), RGB(9, 2, 60),
+        RGB(15, 3, 40), RGB(20, 4, 20), RGB(25, 5, 0)}},
       // The factor is 1 + (1/2) x (249/83 - 1) = 2, and 255 - 249 / 2 = 130.5.
       {"style 1, a half rounds away from zero", 1, grey(6), grey(172), 2, greys({131, 131})},
   };
@@ -642,7 +658,10 @@ TEST_F(ProgressTest, EveryModeThroughSetvalue) {
     switch (mode) {
       case 1: EXPECT_EQ(column(p, 0), greys({45, 77, 100, 77, 45})); break;
       case 2: EXPECT_EQ(boundsOf(p, kWhite), (Rect{0, 0, 20, 5})) << "no tile"; break;
-      case 3: EXPECT_EQ(b->sinlen, 1); EXPECT_EQ(boundsOf(p, grey(100)), (Rect{0, 0, 20, 5})); break;
+      case 3:
+        EXPECT_EQ(b->sinlen, 1);
+        EXPECT_EQ(boundsOf(p, grey(100)), (Rect{0, 0, 20, 5}));
+        break;
       case 4:
         EXPECT_EQ(b->sinlen, 40);
         EXPECT_TRUE(uniformAlong(p, true));
@@ -766,8 +785,7 @@ TEST_F(ProgressTest, ANewValueWithoutPictureClearsTheOldFill) {
     bool failPicture;
     float next;
   } cases[] = {
-      {"value picture cannot be made", true, 60},
-      {"filled part under one pixel", false, 1},  // 70 x 0.01 = 0.7
+      {"value picture cannot be made", true, 60}, {"filled part under one pixel", false, 1},  // 70 x 0.01 = 0.7
   };
   for (const auto& c : cases) {
     for (bool border : {false, true}) {

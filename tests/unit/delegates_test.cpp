@@ -47,7 +47,10 @@ TEST_F(Delegates, UiHandlersThatOnlyTraceWriteTheirWords) {
       {"SetResizeable", [](auto& d, auto& v) { d.SetResizable(v, true); }},
       {"SetFrame", [r](auto& d, auto& v) { d.SetFrame(v, r); }},
       {"SetContentRect", [r](auto& d, auto& v) { d.SetContentRect(v, r); }},
-      {"MouseDidMoveOverElement", [](auto& d, auto& v) { d.MouseDidMoveOverElement(v, {{"href", "x"}}, 0); }},
+      {"MouseDidMoveOverElement",
+       [](auto& d, auto& v) {
+         d.MouseDidMoveOverElement(v, {{"href", "x"}}, 0);
+       }},
   };
   for (int closed = 0; closed < 2; ++closed) {
     if (closed == 1) win->Close();  // handlers that only trace still trace afterwards
@@ -155,7 +158,12 @@ struct NavCase {
 
 TEST_F(Delegates, NavigationDecisionTable) {
   const std::vector<NavCase> cases = {
-      {"web link to host and path", false, "web://host.example/a/b.html?x=1", 3, {"http://host.example/a/b.html?x=1"}, {}},
+      {"web link to host and path",
+       false,
+       "web://host.example/a/b.html?x=1",
+       3,
+       {"http://host.example/a/b.html?x=1"},
+       {}},
       {"same link in the menu view", true, "web://host.example/a/b.html", 3, {}, {"http://host.example/a/b.html"}},
       {"exactly web:", false, "web:", 3, {"http:"}, {}},
       {"plain http", false, "http://host.example/", 1, {}, {}},

@@ -77,8 +77,7 @@ const Transition kTable[] = {
        EXPECT_EQ(f.mainView().frame().lastLoad(), "file://" + f.path("document_actu/abc/index.html"));
      },
      "idle"},
-    {"NoMarker", "idle", [](F& f) { f.w().label("url").setText(F::title("abc")); },
-     [](F& f) { f.fire("Tcharge"); },
+    {"NoMarker", "idle", [](F& f) { f.w().label("url").setText(F::title("abc")); }, [](F& f) { f.fire("Tcharge"); },
      [](F& f) {
        EXPECT_EQ(f.text("www"), F::listUrl("abc"));
        EXPECT_EQ(f.text("titre"), "Loading...");
@@ -160,8 +159,7 @@ const Transition kTable[] = {
      "finishing"},
     {"BytesArrive", "entry loading", toEntryLoading,
      [](F& f) { ScriptedHttpEngine::progress(f.entryReq("abc", "a.jpg"), "abcd", 16); },
-     [](F& f) { EXPECT_EQ(f.w().bar("P11").value, 25); },
-     "entry loading"},
+     [](F& f) { EXPECT_EQ(f.w().bar("P11").value, 25); }, "entry loading"},
     {"EntryArrives", "entry loading", toEntryLoading,
      [](F& f) { ScriptedHttpEngine::complete(f.entryReq("abc", "a.jpg"), F::body("a.jpg")); },
      [](F& f) {
@@ -205,8 +203,8 @@ const Transition kTable[] = {
        for (const auto& n : kABC) EXPECT_TRUE(f.has("image_actu/abc/" + n)) << n;
      },
      "finishing"},
-    {"StopWhenIdle", "idle", [](F&) {}, [](F& f) { f.fire("Tstop"); },
-     [](F& f) { EXPECT_EQ(f.text("stop"), "0"); }, "idle"},
+    {"StopWhenIdle", "idle", [](F&) {}, [](F& f) { f.fire("Tstop"); }, [](F& f) { EXPECT_EQ(f.text("stop"), "0"); },
+     "idle"},
     {"StopInListLoading", "list loading", toListLoading, [](F& f) { f.fire("Tstop"); },
      [](F& f) {
        EXPECT_EQ(f.text("stop"), "0");
@@ -308,8 +306,8 @@ TEST_F(Download, ReceiveProgress) {
   struct Case {
     std::int64_t received, total;
     float shown;
-  } cases[] = {{0, 0, 0}, {5, 0, 100}, {0, 10, 0}, {5, 20, 25}, {20, 20, 100},
-               {std::int64_t{3} << 40, std::int64_t{4} << 40, 75}};
+  } cases[] = {{0, 0, 0},   {5, 0, 100},   {0, 10, 0},
+               {5, 20, 25}, {20, 20, 100}, {std::int64_t{3} << 40, std::int64_t{4} << 40, 75}};
   auto& s = w().socket("charge");
   for (const auto& c : cases) {
     w().charge_ReceiveProgress(s, c.received, c.total, "");
@@ -548,9 +546,7 @@ const BadAnswer kBad[] = {
     {"NoResponse", [](ScriptedRequest& r, const std::string&) { ScriptedHttpEngine::fail(r, "Connection refused"); }},
     // Announces more than any bound allows: the socket stops at the first piece.
     {"AnnouncedPastTheBound",
-     [](ScriptedRequest& r, const std::string& body) {
-       ScriptedHttpEngine::progress(r, body, std::int64_t{4} << 30);
-     }},
+     [](ScriptedRequest& r, const std::string& body) { ScriptedHttpEngine::progress(r, body, std::int64_t{4} << 30); }},
 };
 
 class Failure : public DownloadFixture, public ::testing::WithParamInterface<BadAnswer> {};
@@ -780,8 +776,8 @@ TEST_F(Download, TurlOnAnEmptiedQueueEndsItsStep) {
 
 TEST_F(Download, EntriesWithoutALocalNameCountAsDone) {
   const std::string base = contentBase();
-  const std::string list = entryUrl("abc", "a.jpg") + "\n" + "http://short/x.jpg\n" + base + "abc/../b\n" +
-                           base + "abc/./c\n" + entryUrl("abc", "d.jpg") + "\n";
+  const std::string list = entryUrl("abc", "a.jpg") + "\n" + "http://short/x.jpg\n" + base + "abc/../b\n" + base +
+                           "abc/./c\n" + entryUrl("abc", "d.jpg") + "\n";
   chooseNow("abc");
   ScriptedHttpEngine::complete(listReq("abc"), list);
   ScriptedHttpEngine::complete(indexReq("abc", "a.jpg"), body("a.jpg"));

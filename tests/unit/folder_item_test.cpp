@@ -435,20 +435,24 @@ TEST_F(FolderItemTest, TemporaryFolderIsPrivateToTheUser) {
     const char* name;
     std::function<void(const std::string& at)> plant;
   } cases[] = {
-      {"wrong mode", [](const std::string& at) {
+      {"wrong mode",
+       [](const std::string& at) {
          ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
          ASSERT_EQ(chmod(at.c_str(), 0755), 0);
        }},
-      {"group access", [](const std::string& at) {
+      {"group access",
+       [](const std::string& at) {
          ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
          ASSERT_EQ(chmod(at.c_str(), 0770), 0);
        }},
-      {"link to a private folder", [this](const std::string& at) {
+      {"link to a private folder",
+       [this](const std::string& at) {
          std::string elsewhere = freshFolder();  // mode 0700, ours
          ASSERT_EQ(symlink(elsewhere.c_str(), at.c_str()), 0);
        }},
       {"a file", [](const std::string& at) { ASSERT_TRUE(FolderItem::fromPath(at)->CreateTextFile()); }},
-      {"wrong owner", [](const std::string& at) {
+      {"wrong owner",
+       [](const std::string& at) {
          if (geteuid() != 0) GTEST_SKIP() << "changing the owner needs root";
          ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
          ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);

@@ -117,10 +117,10 @@ TEST_F(HostileTitles, NamedTitlesShowNothingInAnyLanguage) {
       const std::size_t before = mainLoads().size();
       menuTitle("menu");
       menuTitle(t.title);
-      EXPECT_EQ(text("url"), t.title);  // T2 has read it ...
+      EXPECT_EQ(text("url"), t.title);                               // T2 has read it ...
       EXPECT_EQ(armed("Tcharge"), std::string(language) != "lang");  // ... and reacted as usual
-      EXPECT_EQ(mainLoads().size(), before);  // but showed nothing
-      clock.advance(200);                      // Tcharge and Tstop
+      EXPECT_EQ(mainLoads().size(), before);                         // but showed nothing
+      clock.advance(200);                                            // Tcharge and Tstop
     }
   }
   // A title of the content server still shows its info page.
@@ -134,11 +134,54 @@ const std::vector<std::string>& pieces() {
     const std::string base = contentBase();
     const std::string host = base.substr(7, base.find('/', 7) - 7);
     std::vector<std::string> p = {
-        "web://", "http://", "https://", "file://", "javascript:", "data:text/html,", "about:", "blob:", "web:",
-        "WEB://", "webx://", "ftp://", "//", base, "web" + base.substr(4), host, "evil.example", "@", ":", "\\",
-        "..", "/", "%2e", "%2e%2e", "%2f", std::string("\0", 1), "load", "load.html", "/load.html", "info",
-        "data_morvane", "data_morvane/preload_morvane", "preload_morvane/", ".txt", "_1", "_ok", "~", "etc/passwd",
-        "?", "#", " ", "\t", "\n", "menu", "abc", "index.html", "document_actu", "image_actu",
+        "web://",
+        "http://",
+        "https://",
+        "file://",
+        "javascript:",
+        "data:text/html,",
+        "about:",
+        "blob:",
+        "web:",
+        "WEB://",
+        "webx://",
+        "ftp://",
+        "//",
+        base,
+        "web" + base.substr(4),
+        host,
+        "evil.example",
+        "@",
+        ":",
+        "\\",
+        "..",
+        "/",
+        "%2e",
+        "%2e%2e",
+        "%2f",
+        std::string("\0", 1),
+        "load",
+        "load.html",
+        "/load.html",
+        "info",
+        "data_morvane",
+        "data_morvane/preload_morvane",
+        "preload_morvane/",
+        ".txt",
+        "_1",
+        "_ok",
+        "~",
+        "etc/passwd",
+        "?",
+        "#",
+        " ",
+        "\t",
+        "\n",
+        "menu",
+        "abc",
+        "index.html",
+        "document_actu",
+        "image_actu",
     };
     return p;
   }();

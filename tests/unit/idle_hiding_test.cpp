@@ -37,9 +37,7 @@ class IdleHiding : public WindowFixture {
 // --- Menu panel -------------------------------------------------------------
 
 TEST_F(IdleHiding, MenuButtonTogglesThePanel) {
-  const struct {
-    int before, after;
-  } cases[] = {{0, -120}, {-120, 0}, {37, 0}, {-22, 0}};
+  const struct { int before, after; } cases[] = {{0, -120}, {-120, 0}, {37, 0}, {-22, 0}};
   for (const auto& c : cases) {
     w().setLeft(c.before);
     EXPECT_FALSE(w().canvas("men2").raiseMouseDown(4, 4));

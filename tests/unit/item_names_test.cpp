@@ -33,8 +33,8 @@ TEST_P(ItemKeys, FromMenuTitleToNames) {
 INSTANTIATE_TEST_SUITE_P(Keys, ItemKeys,
                          ::testing::Values(KeyCase{"abc", "abc"}, KeyCase{"abc_1", "abc"}, KeyCase{"abc_3", "abc"},
                                            KeyCase{"abc_9", "abc"}, KeyCase{"abc_10", "abc_10"},
-                                           KeyCase{"abc_0", "abc_0"}, KeyCase{"abc3", "abc3"},
-                                           KeyCase{"a_1_2", "a_1"}, KeyCase{"2024-05-01_actu", "2024-05-01_actu"}));
+                                           KeyCase{"abc_0", "abc_0"}, KeyCase{"abc3", "abc3"}, KeyCase{"a_1_2", "a_1"},
+                                           KeyCase{"2024-05-01_actu", "2024-05-01_actu"}));
 
 TEST(ItemNamesDerivation, ReplacementsTouchOnlyTheFirstOccurrence) {
   // "web" inside the key stays; the first "data_morvane" is the server's folder.
@@ -48,23 +48,23 @@ class UnsafeItems : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnsafeItems, AreInvalid) { EXPECT_FALSE(itemNames(GetParam()).valid) << GetParam(); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, UnsafeItems,
-    ::testing::Values(
-        listAddressFromTitle("web" + contentBase().substr(4) + "../../x/load.html"),
-        listAddressFromTitle("web" + contentBase().substr(4) + "a/b/load.html"),
-        listAddressFromTitle("web" + contentBase().substr(4) + "../load.html"),
-        listAddressFromTitle("web" + contentBase().substr(4) + "./load.html"),
-        listAddressFromTitle("web" + contentBase().substr(4) + "/load.html"),
-        listAddressFromTitle(""), listAddressPrefix() + ".txt", listAddressPrefix() + "_1.txt",
-        listAddressPrefix() + "...txt", listAddressPrefix() + std::string("a\0b.txt", 7),
-        // List file names that are not ".txt" files: they could name the
-        // program's own files in the data folder.
-        listAddressPrefix() + "intro.htm", listAddressPrefix() + "abc_ok", listAddressPrefix() + "abc.txt.bak",
-        listAddressPrefix() + "abc", listAddressFromTitle("web" + contentBase().substr(4) + "no.htm"),
-        "www",  // before the first item
-        "http://other.example/vostrim1/actu/data_morvane/preload_morvane/abc.txt",
-        "x" + listAddressPrefix() + "abc.txt"));
+INSTANTIATE_TEST_SUITE_P(Addresses, UnsafeItems,
+                         ::testing::Values(listAddressFromTitle("web" + contentBase().substr(4) + "../../x/load.html"),
+                                           listAddressFromTitle("web" + contentBase().substr(4) + "a/b/load.html"),
+                                           listAddressFromTitle("web" + contentBase().substr(4) + "../load.html"),
+                                           listAddressFromTitle("web" + contentBase().substr(4) + "./load.html"),
+                                           listAddressFromTitle("web" + contentBase().substr(4) + "/load.html"),
+                                           listAddressFromTitle(""), listAddressPrefix() + ".txt",
+                                           listAddressPrefix() + "_1.txt", listAddressPrefix() + "...txt",
+                                           listAddressPrefix() + std::string("a\0b.txt", 7),
+                                           // List file names that are not ".txt" files: they could name the
+                                           // program's own files in the data folder.
+                                           listAddressPrefix() + "intro.htm", listAddressPrefix() + "abc_ok",
+                                           listAddressPrefix() + "abc.txt.bak", listAddressPrefix() + "abc",
+                                           listAddressFromTitle("web" + contentBase().substr(4) + "no.htm"),
+                                           "www",  // before the first item
+                                           "http://other.example/vostrim1/actu/data_morvane/preload_morvane/abc.txt",
+                                           "x" + listAddressPrefix() + "abc.txt"));
 
 class ItemFiles : public WindowFixture {};
 

@@ -51,8 +51,14 @@ TEST_F(PictureTest, NewPictureIsClearedAtItsSize) {
 TEST_F(PictureTest, RefusedSizesAndDepths) {
   struct Case {
     int w, h, depth;
-  } cases[] = {{0, 1, 24},  {1, 0, 24},  {-1, 5, 24}, {5, -1, 24}, {Picture::kMaxSide + 1, 1, 24},
-               {1, Picture::kMaxSide + 1, 24}, {Picture::kMaxSide, Picture::kMaxSide, 24}, {4, 4, 32}};
+  } cases[] = {{0, 1, 24},
+               {1, 0, 24},
+               {-1, 5, 24},
+               {5, -1, 24},
+               {Picture::kMaxSide + 1, 1, 24},
+               {1, Picture::kMaxSide + 1, 24},
+               {Picture::kMaxSide, Picture::kMaxSide, 24},
+               {4, 4, 32}};
   for (const auto& c : cases) {
     EXPECT_EQ(Picture::create(c.w, c.h, c.depth), nullptr) << c.w << "x" << c.h << "@" << c.depth;
   }

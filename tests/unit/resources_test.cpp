@@ -25,7 +25,7 @@ TEST_F(Resources, MovieBytesAreKeptAsRead) {
 TEST_F(Resources, PicturesAreReadAgainWhileMissingAndOnceLoaded) {
   using Accessor = std::shared_ptr<platform::Picture> (*)();
   const std::vector<std::pair<int, Accessor>> table = {
-      {168, morvane::resources::sk1},   {169, morvane::resources::sk2}, {170, morvane::resources::sk3},
+      {168, morvane::resources::sk1},   {169, morvane::resources::sk2},   {170, morvane::resources::sk3},
       {171, morvane::resources::chan1}, {172, morvane::resources::chan2}, {173, morvane::resources::on},
       {174, morvane::resources::off}};
   for (const auto& [id, get] : table) {

@@ -120,7 +120,8 @@ TEST_F(InstanceGuard, WithoutASessionBusTheLockDecides) {
   platform::SingleInstance third("org.morvane.Test", [this] { return lockFile_; });
   EXPECT_TRUE(third.first());
   first.reset();
-  EXPECT_FALSE(platform::SingleInstance("org.morvane.Test", [this] { return lockFile_; }).first()) << "the third still holds it";
+  EXPECT_FALSE(platform::SingleInstance("org.morvane.Test", [this] { return lockFile_; }).first())
+      << "the third still holds it";
 }
 
 TEST_F(InstanceGuard, NoLockFileLeavesTheStartFirstWithANote) {

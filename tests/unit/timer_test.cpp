@@ -36,9 +36,22 @@ TEST_F(TimerTest, ContractTable) {
   std::vector<Case> cases = {
       {"single shot fires once", [](Timer& t) { t.setMode(1); }, 500, {"t@100"}},
       {"repeating fires every period", [](Timer& t) { t.setMode(2); }, 350, {"t@100", "t@200", "t@300"}},
-      {"mode 0 cancels a pending action", [](Timer& t) { t.setMode(1); t.setMode(0); }, 500, {}},
+      {"mode 0 cancels a pending action",
+       [](Timer& t) {
+         t.setMode(1);
+         t.setMode(0);
+       },
+       500,
+       {}},
       {"period set between mode 0 and mode 2 starts a full period",
-       [](Timer& t) { t.setMode(2); t.setMode(0); t.setPeriod(250); t.setMode(2); }, 600, {"t@250", "t@500"}},
+       [](Timer& t) {
+         t.setMode(2);
+         t.setMode(0);
+         t.setPeriod(250);
+         t.setMode(2);
+       },
+       600,
+       {"t@250", "t@500"}},
   };
   for (const auto& c : cases) {
     fired.clear();
@@ -80,7 +93,10 @@ TEST_F(TimerTest, EqualDeadlinesFireInArmingOrder) {
 TEST_F(TimerTest, CancelOfADueActionFromAnEarlierOne) {
   auto a = make("a", 100);
   auto b = make("b", 100);
-  a->Action = [&](Timer&) { b->setMode(0); fired.push_back("a"); };
+  a->Action = [&](Timer&) {
+    b->setMode(0);
+    fired.push_back("a");
+  };
   a->setMode(1);
   b->setMode(1);
   clock.advance(100);
@@ -90,7 +106,10 @@ TEST_F(TimerTest, CancelOfADueActionFromAnEarlierOne) {
 TEST_F(TimerTest, QuitStopsBeforeTheNextDispatch) {
   auto a = make("a", 100);
   auto b = make("b", 100);
-  a->Action = [&](Timer&) { platform::Quit(); fired.push_back("a-end"); };
+  a->Action = [&](Timer&) {
+    platform::Quit();
+    fired.push_back("a-end");
+  };
   a->setMode(1);
   b->setMode(1);
   clock.advance(1000);

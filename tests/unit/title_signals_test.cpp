@@ -110,20 +110,19 @@ TEST_P(MainSignal, OneTickOfT1) {
   EXPECT_FALSE(armed("Tvisu1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, MainSignal,
-    ::testing::Values(MainCase{"Progress...", "eng", "rien", false, 1, false},
-                      MainCase{"Progression...", "fr", "rien", false, 1, false},
-                      MainCase{"erreur", "lang", "erreur", true, 0, true},
-                      MainCase{"credit", "lang", "credit", true, 0, false},
-                      MainCase{"info", "lang", "info", true, 0, false},
-                      // no item yet: the key "www" has no marker
-                      MainCase{"done", "lang", "done", true, 0, false},
-                      MainCase{"00-00-0000", "lang", "00-00-0000", true, 0, false},
-                      // a title that merely holds a word is no signal
-                      MainCase{"Progress... ", "lang", "Progress... ", true, 0, false},
-                      MainCase{"progress...", "lang", "progress...", true, 0, false},
-                      MainCase{"", "lang", "", true, 0, false}));
+INSTANTIATE_TEST_SUITE_P(Words, MainSignal,
+                         ::testing::Values(MainCase{"Progress...", "eng", "rien", false, 1, false},
+                                           MainCase{"Progression...", "fr", "rien", false, 1, false},
+                                           MainCase{"erreur", "lang", "erreur", true, 0, true},
+                                           MainCase{"credit", "lang", "credit", true, 0, false},
+                                           MainCase{"info", "lang", "info", true, 0, false},
+                                           // no item yet: the key "www" has no marker
+                                           MainCase{"done", "lang", "done", true, 0, false},
+                                           MainCase{"00-00-0000", "lang", "00-00-0000", true, 0, false},
+                                           // a title that merely holds a word is no signal
+                                           MainCase{"Progress... ", "lang", "Progress... ", true, 0, false},
+                                           MainCase{"progress...", "lang", "progress...", true, 0, false},
+                                           MainCase{"", "lang", "", true, 0, false}));
 
 TEST_F(TitleSignals, NoDocumentOrNoTitleYetEndsTheTick) {
   running();
@@ -153,8 +152,8 @@ TEST_F(TitleSignals, MenuTitleChangesTriggerOncePerChange) {
     std::optional<std::string> title;
     bool reacts;
   };
-  const Step steps[] = {{"menu", false}, {a, true},     {a, false},    {"menu", false},
-                        {a, true},       {std::nullopt, false}, {a, false}};
+  const Step steps[] = {{"menu", false},       {a, true}, {a, false}, {"menu", false}, {a, true},
+                        {std::nullopt, false}, {a, false}};
   int infos = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.title.value_or("<no title>"));
@@ -304,7 +303,8 @@ TEST_F(TitleSignals, T11RestartsT1WhichShowsTheItemOnceDoneAndComplete) {
   EXPECT_TRUE(armed("Tvisu1"));
   EXPECT_EQ(this->w().timer("Tvisu1").Mode(), 1);
   EXPECT_EQ(text("titre"), "");
-  EXPECT_EQ(mainLoads().back(), platform::NewURLFromFile(localIndexFile(itemNames(listAddressPrefix() + "abc.txt")))->Str());
+  EXPECT_EQ(mainLoads().back(),
+            platform::NewURLFromFile(localIndexFile(itemNames(listAddressPrefix() + "abc.txt")))->Str());
 }
 
 TEST_F(TitleSignals, T11OnAPageStillTitledProgressRepeatsTheLanguageStep) {

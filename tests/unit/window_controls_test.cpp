@@ -171,7 +171,7 @@ TEST_F(WindowControls, BindingsPerControlAndNoneForTheTwelveStateControls) {
   EXPECT_EQ(withBindings, 31);
   EXPECT_EQ(bindings, 38);
   EXPECT_EQ(unbound, (std::vector<std::string>{"lang", "indic", "url", "titre", "verif", "skip3", "stop", "P11", "P1",
-                                                "load", "www", "fin"}));
+                                               "load", "www", "fin"}));
 }
 
 TEST_F(WindowControls, LabelTexts) {
@@ -235,10 +235,10 @@ TEST_F(WindowControls, BarsListSocketsAndObjectProperties) {
 
 TEST_F(WindowControls, OnlyDebutT22TtitreAndTsleepRunFromTheStart) {
   const std::map<std::string, std::pair<int, int>> timers = {
-      {"T1", {0, 20}},       {"T2", {0, 100}},     {"T11", {0, 1000}},  {"T22", {2, 100}},  {"debut", {1, 100}},
-      {"tsk", {0, 400}},     {"tst", {0, 2800}},   {"trans", {0, 7000}}, {"Turl", {0, 10}},  {"Tcharge", {0, 100}},
-      {"Tstop", {0, 100}},   {"Tfin", {0, 5000}},  {"Tok", {0, 10}},     {"Ttitre", {2, 70}}, {"Tpart", {0, 2500}},
-      {"Tvisu1", {0, 100}},  {"Tvisu2", {0, 100}}, {"Ttime", {0, 1000}}, {"Tsleep", {2, 1000}}};
+      {"T1", {0, 20}},      {"T2", {0, 100}},     {"T11", {0, 1000}},   {"T22", {2, 100}},    {"debut", {1, 100}},
+      {"tsk", {0, 400}},    {"tst", {0, 2800}},   {"trans", {0, 7000}}, {"Turl", {0, 10}},    {"Tcharge", {0, 100}},
+      {"Tstop", {0, 100}},  {"Tfin", {0, 5000}},  {"Tok", {0, 10}},     {"Ttitre", {2, 70}},  {"Tpart", {0, 2500}},
+      {"Tvisu1", {0, 100}}, {"Tvisu2", {0, 100}}, {"Ttime", {0, 1000}}, {"Tsleep", {2, 1000}}};
   ASSERT_EQ(timers.size(), 19u);
   std::map<std::string, int> fired;
   for (const auto& [name, mp] : timers) {

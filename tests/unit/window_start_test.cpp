@@ -64,8 +64,8 @@ TEST_F(WindowStart, OpenPlacesButtonPairsAndGivesThemTheirPictures) {
   for (int id = 168; id <= 174; ++id) resources.pictures[id] = platform::Picture::create(10, 10);
   gen& w = start();
   const std::vector<std::tuple<const char*, int, int>> buttons = {
-      {"skip1", 168, 2}, {"skip2", 169, -50}, {"skip3", 170, -50}, {"men1", 171, 2},
-      {"men2", 172, -50}, {"fer1", 173, 2},   {"fer2", 174, -50}};
+      {"skip1", 168, 2},  {"skip2", 169, -50}, {"skip3", 170, -50}, {"men1", 171, 2},
+      {"men2", 172, -50}, {"fer1", 173, 2},    {"fer2", 174, -50}};
   for (const auto& [name, id, top] : buttons) {
     SCOPED_TRACE(name);
     EXPECT_EQ(w.canvas(name).Backdrop(), resources.pictures[id]);
@@ -215,8 +215,7 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
 TEST_F(WindowStart, NavigationBeforeOpenRaisesTheNilObjectException) {
   gen unopened;
   EXPECT_THROW(unopened.Navigate1("http://host.example/"), platform::NilObjectException);
-  EXPECT_THROW(unopened.NavigateFile(platform::FolderItem::fromPath(tmpdir + "/x.htm")),
-               platform::NilObjectException);
+  EXPECT_THROW(unopened.NavigateFile(platform::FolderItem::fromPath(tmpdir + "/x.htm")), platform::NilObjectException);
   EXPECT_THROW(unopened.Navigate2("http://host.example/"), platform::NilObjectException);
 }
 
