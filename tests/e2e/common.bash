@@ -64,6 +64,11 @@ e2e_start_site() {  # e2e_start_site [options...]
   E2E_HOST=${WALK_SITE_URL#http://}; E2E_HOST=${E2E_HOST%/}
 }
 
+# The test's own X screen, of the walk's size.
+e2e_start_xvfb() {
+  walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+}
+
 e2e_start_reader() {
   "$E2E_BIN/morvane" >"$WALK_TMP/morvane.out" 2>"$WALK_TMP/morvane.log" &
   READER_PID=$!
@@ -121,22 +126,26 @@ e2e_reader_to_intro() {
 # lines high in the middle ("Connection..." is one line; a server's error page
 # taking the screen is not white).
 e2e_offline_shown() {
-  local f box; f="$(walk_tmp)/offline.png"
-  walk_shot "$f" || return 1
-  walk_near "$(walk_pixel "$f" 5 5)" FFFFFF || return 1
-  box=$(walk_dark_box "$f") || return 1
+  local box
+  box=$(e2e_dark_on_white offline) || return 1
   set -- $box
   [ "$2" -gt 150 ] && [ "$1" -lt $((WALK_W * 3 / 4)) ]
 }
 
 # "Connection...": one dark line on white (the intro page has gone).
 e2e_connection_shown() {
-  local f box; f="$(walk_tmp)/connection.png"
-  walk_shot "$f" || return 1
-  walk_near "$(walk_pixel "$f" 5 5)" FFFFFF || return 1
-  box=$(walk_dark_box "$f") || return 1
+  local box
+  box=$(e2e_dark_on_white connection) || return 1
   set -- $box
   [ "$2" -lt 40 ]
+}
+
+# A screenshot of a white page: prints the box "W H X Y" of its dark pixels.
+e2e_dark_on_white() {  # e2e_dark_on_white NAME
+  local f; f="$(walk_tmp)/$1.png"
+  walk_shot "$f" || return 1
+  walk_near "$(walk_pixel "$f" 5 5)" FFFFFF || return 1
+  walk_dark_box "$f"
 }
 
 # After a language button: "Connection..." for five seconds, then the offline

@@ -8,7 +8,7 @@ source "$(dirname "$0")/common.bash"
 e2e_setup "${1:-}"
 
 for sig in KILL TERM; do
-  walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+  e2e_start_xvfb
   e2e_reader_to_intro
   children=$(pgrep -P "$READER_PID" | tr '\n' ' ')
   [ -n "$children" ] || walk_fail "[$sig] the reader has no web-engine processes"

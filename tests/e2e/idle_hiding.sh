@@ -87,7 +87,7 @@ rest_hides() {  # rest_hides FROM_MS what
 }
 
 e2e_start_site
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 e2e_reader_to_front_item
 
 # The choice of the front item started the countdown; the pointer has rested

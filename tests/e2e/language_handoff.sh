@@ -8,7 +8,7 @@ set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_enter_namespace "$0" "$@"
 e2e_setup "${1:-}"
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 
 failing_server() {  # failing_server STATUS LANGUAGE QUITSIDE
   walk_note "--- a content server answering $1, chosen with $2"

@@ -7,7 +7,7 @@ source "$(dirname "$0")/common.bash"
 e2e_enter_namespace "$0" "$@"
 e2e_setup "${1:-}"
 
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 e2e_reader_to_intro
 walk_click_english
 clicked=$SECONDS

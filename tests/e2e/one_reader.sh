@@ -9,7 +9,7 @@ set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_setup "${1:-}"
 command -v xdotool >/dev/null || walk_fail "xdotool is needed"
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 
 # Every file under the temporary folder with its inode, size and change time.
 snapshot() { find "$TMPDIR" -printf '%p %y %i %s %T@ %C@\n' | sort; }

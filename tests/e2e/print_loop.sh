@@ -23,7 +23,7 @@ window.onload = again;
 PAGE
 
 e2e_start_site
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 
 # A window with a title on screen (a dialog); the reader's own has none.
 other_window() { xdotool search --onlyvisible --name . >/dev/null 2>&1; }

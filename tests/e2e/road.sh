@@ -11,7 +11,7 @@ e2e_setup "${1:-}"
 
 # Bodies are slowed so that the bars can be seen during a download.
 e2e_start_site --slow 3000
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 e2e_reader_to_intro
 
 # Language: the server's page takes over the whole view; the strip stays up.

@@ -10,7 +10,7 @@ set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_setup "${1:-}"
 command -v xwininfo >/dev/null || walk_fail "xwininfo is needed"
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 
 PRIVATE="$TMPDIR/morvane-$(id -u)"
 OUTSIDE="$E2E_TMP/outside"

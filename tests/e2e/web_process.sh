@@ -8,7 +8,7 @@ e2e_enter_namespace "$0" "$@"
 e2e_setup "${1:-}"
 
 e2e_start_site
-walk_start_xvfb "${WALK_W}x${WALK_H}" || walk_fail "Xvfb"
+e2e_start_xvfb
 e2e_reader_to_front_item
 
 # The reader's web processes, among its descendants.
