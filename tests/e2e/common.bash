@@ -25,12 +25,10 @@ e2e_setup() {  # e2e_setup BINDIR
   export TMPDIR="$E2E_TMP/tmp"; mkdir -p "$TMPDIR"
   DATA="$TMPDIR/morvane-$(id -u)/data_morvane"
   # The reader goes to this test's own X display, whatever the session has,
-  # and leaves the session's bus alone.
+  # and leaves the session's bus alone: there, a reader of a test running in
+  # parallel would take this one's start for a second start of its own.
   unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
   export GDK_BACKEND=x11
-  # Nor does it meet the session's bus, where a reader of a test running in
-  # parallel would take this one's start for a second start of its own.
-  unset DBUS_SESSION_BUS_ADDRESS
   trap 'e2e_finish $?' EXIT
   trap 'exit 130' INT TERM
 }
