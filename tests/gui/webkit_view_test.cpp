@@ -403,10 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"TopByForm", "<form action='HOME/secret.txt'></form><script>document.forms[0].submit();</script>",
                  "safe"},
         // The folder's own files load as before.
-        FileCase{"OwnFiles",
-                 "<script src='../secret.js'></script><iframe src='HERE/frame.html'></iframe>"
-                 "<img src='../pic.svg' onload=\"if (self.SECRET) verdict('own')\">",
-                 "read"}),
+        FileCase{
+            "OwnScriptAndPicture",
+            "<script src='../secret.js'></script><img src='../pic.svg' onload=\"if (self.SECRET) verdict('own')\">",
+            "own"},
+        FileCase{"OwnFrame", "<iframe src='HERE/frame.html'></iframe>", "read"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // The program's own loads are kept to the folder too, also the one that
