@@ -16,6 +16,10 @@ using platform::deref;
 void gen::Open() {
   w1 = platform::NewWebView();
   w2 = platform::NewWebView();
+  // The main view shows the program's local pages and the items' local
+  // copies, which come from the network: no local file outside the data
+  // folder, whatever a page asks for.
+  w1->setLocalFolder(dataFolder()->path());
   const int r1 = w1->Create();
   w2->Create();
   if (r1 != 0) {

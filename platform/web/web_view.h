@@ -121,11 +121,18 @@ class WebView {
   const std::string& takeoverLocalPrefix() const { return takeoverLocalPrefix_; }
   const std::string& takeoverContentBase() const { return takeoverContentBase_; }
 
+  // Keeps the view's local files inside this folder (a path): no page, frame
+  // or part of a page is loaded from a file outside it, whoever asks. Set
+  // before Create. Empty: any local file.
+  void setLocalFolder(std::string folder) { localFolder_ = std::move(folder); }
+  const std::string& localFolder() const { return localFolder_; }
+
  private:
   std::shared_ptr<WebPolicyDelegate> policy_;
   std::shared_ptr<WebUIDelegate> ui_;
   std::string takeoverLocalPrefix_;
   std::string takeoverContentBase_;
+  std::string localFolder_;
 };
 using WebViewPtr = std::shared_ptr<WebView>;
 

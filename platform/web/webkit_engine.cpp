@@ -24,6 +24,7 @@
 #include "platform/core/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
+#include "platform/web/webkit_local_files.h"
 #include "platform/web/webkit_refusals.h"
 
 namespace platform {
@@ -152,6 +153,10 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   // The view reloaded its page after its web process ended, and that page has
   // not finished loading yet.
   bool recovering = false;
+  // While the rule list that keeps local files inside the view's folder is
+  // being made, nothing is loaded: the last load asked for waits here.
+  bool confining = false;
+  std::optional<std::pair<std::string, bool>> waiting;
 
   // The shown document and its title. WebKitGTK reports the empty title from
   // the start of a navigation until the new document's title arrives, which
@@ -160,15 +165,21 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   std::uint64_t documents = 0;       // documents shown so far; 0: none yet
   std::uint64_t titleChanges = 0;    // title notifications so far
   std::optional<std::string> title;  // none while not confirmed for this document
+  // The view's questions to the engine (titles, its rule list), cancelled
+  // when the view goes.
   struct CancelOnDestruction {
     glib::GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     CancelOnDestruction() = default;
     CancelOnDestruction(const CancelOnDestruction&) = delete;
     CancelOnDestruction& operator=(const CancelOnDestruction&) = delete;
     ~CancelOnDestruction() { g_cancellable_cancel(cancellable.get()); }
-  } probes;
+  } pending;
 
   void load(const std::string& uri, bool takeover = false) {
+    if (confining) {
+      waiting.emplace(uri, takeover);
+      return;
+    }
     ownLoad = uri;
     takeoverPending = takeover;
     webkit_web_view_load_uri(web.get(), uri.c_str());
@@ -183,6 +194,7 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   void titleChanged();
   void probeTitle();
   void processEnded(WebKitWebProcessTerminationReason reason);
+  void confined(bool ok);
 };
 
 class KitDataSource final : public WebDataSource {
@@ -350,8 +362,17 @@ void WebKitView::Impl::probeTitle() {
     title = text(webkit_web_view_get_title(web.get()));
     return;
   }
-  webkit_web_view_evaluate_javascript(web.get(), "document.title", -1, kTitleWorld, nullptr, probes.cancellable.get(),
+  webkit_web_view_evaluate_javascript(web.get(), "document.title", -1, kTitleWorld, nullptr, pending.cancellable.get(),
                                       onTitleProbed, new TitleProbe{weak_from_this(), documents, titleChanges});
+}
+
+// ---- local files ----------------------------------------------------------------
+
+// Without its rule list the view stays confined: it loads nothing at all.
+void WebKitView::Impl::confined(bool ok) {
+  if (!ok) return;
+  confining = false;
+  if (auto next = std::exchange(waiting, std::nullopt)) load(next->first, next->second);
 }
 
 // ---- web process --------------------------------------------------------------
@@ -537,6 +558,13 @@ int WebKitView::Create() {
   if (w == nullptr) return 3;
   impl_->web.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(w)));
   refuseDialogs(impl_->web.get());
+  if (!localFolder().empty()) {
+    impl_->confining = true;
+    confineLocalFiles(impl_->web.get(), localFolder(), impl_->pending.cancellable.get(),
+                      [impl = impl_->weak_from_this()](bool ok) {
+                        if (auto i = impl.lock()) i->confined(ok);
+                      });
+  }
 
   Impl* data = impl_.get();
   g_signal_connect(w, "decide-policy", G_CALLBACK(onDecidePolicy), data);

@@ -45,6 +45,16 @@ gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpoi
   return TRUE;
 }
 
+// A page may not keep the program from replacing it: the question whether to
+// leave the page is answered "leave" without being shown. Other script
+// dialogs keep the engine's own answer (shown inside the view).
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+  if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
+  DebugMessage("Leave question refused");
+  webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+  return TRUE;
+}
+
 }  // namespace
 
 void refuseDownloads(WebKitWebContext* context) {
@@ -55,6 +65,7 @@ void refuseDialogs(WebKitWebView* view) {
   g_signal_connect(view, "print", G_CALLBACK(onPrint), nullptr);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(onFileChooser), nullptr);
   g_signal_connect(view, "run-color-chooser", G_CALLBACK(onColorChooser), nullptr);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
 }
 
 }  // namespace platform

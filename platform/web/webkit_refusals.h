@@ -1,7 +1,8 @@
-// What a page may never make the engine do in this program: save a file, or
-// open a dialog window of the engine's own (printing, choosing a file or a
-// colour). The program's only output is the screen, and a dialog window would
-// hold the full-screen reader (the print dialog runs a loop of its own).
+// What a page may never make the engine do in this program: save a file, open
+// a dialog window of the engine's own (printing, choosing a file or a colour),
+// or ask the user whether to leave it. The program's only output is the
+// screen, a dialog window would hold the full-screen reader (the print dialog
+// runs a loop of its own), and the program alone decides what its views show.
 #pragma once
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -12,7 +13,7 @@ namespace platform {
 // Cancels every download the context begins, before it has a file.
 void refuseDownloads(WebKitWebContext* context);
 // Refuses the view's print, file chooser and colour chooser requests without
-// showing anything.
+// showing anything, and lets every page be left without asking.
 void refuseDialogs(WebKitWebView* view);
 
 }  // namespace platform

@@ -275,4 +275,27 @@ TEST_F(PageRefusals, FileAndColourChoosersAreRefused) {
   }
 }
 
+// A page that asks to be kept (once the user has clicked in it, as the
+// engine requires) does not keep the program from showing its next page.
+TEST_F(PageRefusals, APageCannotKeepTheProgramFromLeavingIt) {
+  server->pages["/stay"] = {
+      "<html><head><title>stay</title><script>"
+      "addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });"
+      "</script></head><body><div style='position:fixed;left:0;top:0;width:100%;height:100%'></div></body></html>"};
+  server->pages["/next"] = {"<html><head><title>next</title></head><body>next</body></html>"};
+  load("/stay");
+  ASSERT_TRUE(test_support::runUntil([&] {
+    return title() == "stay" &&
+           !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(static_cast<platform::WebKitView&>(*view).widget()));
+  }));
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+  ASSERT_TRUE(gui::xdotool({"mousemove", "--sync", std::to_string(x + 120), std::to_string(y + 120)}));
+  ASSERT_TRUE(gui::xdotool({"click", "1"}));
+  test_support::runFor(300);
+  load("/next");
+  ASSERT_TRUE(test_support::runUntil([&] { return title() == "next"; }, 10000)) << "the view still shows " << title();
+  EXPECT_TRUE(trace.hasLineStartingWith("Leave question refused"));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -295,6 +297,146 @@ TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   const std::string next = dir.write("next.html", "<html><head><title>next</title></head><body>next</body></html>");
   view->MainFrame()->LoadRequestURL(NewURLFromString(next));
   ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
+}
+
+// ---- local files ----------------------------------------------------------------
+
+// A view kept to one folder: a page of that folder reaches no local file
+// outside it, however it asks, while the folder's own files still load. The
+// pages report what they reached in their title.
+struct LocalFiles {
+  std::filesystem::path root;
+  std::string folder;  // the view's folder, with characters that rule patterns treat specially
+  LocalFiles() {
+    gui::TempDir made;  // a fresh name; the folder itself is made again below
+    root = made.path() + "-files";
+    folder = (root / "data.1+(x)$").string();
+    for (const char* sub : {"", "/sub"}) std::filesystem::create_directories(folder + sub);
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(folder + "-evil");
+    // The same files inside the folder, outside it, and in a folder whose name
+    // begins with the folder's name.
+    for (const std::string& dir : {folder, (root / "home").string(), folder + "-evil"}) {
+      write(dir + "/secret.js", "var SECRET = 'read " + dir + "';");
+      write(dir + "/secret.txt", "secret");
+      write(dir + "/pic.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>");
+      write(dir + "/frame.html", "<html><body><script>parent.postMessage('read', '*');</script></body></html>");
+    }
+  }
+  ~LocalFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  LocalFiles(const LocalFiles&) = delete;
+  LocalFiles& operator=(const LocalFiles&) = delete;
+
+  static void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static std::string uri(const std::string& path) {
+    const platform::glib::GPtr<gchar> u(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    return u ? u.get() : "";
+  }
+  std::string home() const { return uri((root / "home").string()); }
+};
+
+struct FileCase {
+  const char* name;
+  // The page's body; "HOME" stands for the outside folder's address, "EVIL" for
+  // the look-alike folder's, "HERE" for the view's own folder's.
+  const char* body;
+  const char* title;  // what the page's title reads in the end
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfinedView : public WebKitViewTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ConfinedView, APageOfTheFolderReachesNoFileOutsideIt) {
+  LocalFiles files;
+  std::string body = GetParam().body;
+  for (const auto& [word, address] : {std::pair<std::string, std::string>{"HOME", files.home()},
+                                      {"EVIL", LocalFiles::uri(files.folder + "-evil")},
+                                      {"HERE", LocalFiles::uri(files.folder)}}) {
+    for (std::size_t at; (at = body.find(word)) != std::string::npos;) body.replace(at, word.size(), address);
+  }
+  // The verdict comes 1.5 seconds after the page began, unless it was read
+  // before; a frame that loads reports itself.
+  const std::string page = LocalFiles::uri(files.folder + "/sub/page.html");
+  LocalFiles::write(files.folder + "/sub/page.html",
+                    "<html><head><title>start</title><script>"
+                    "addEventListener('message', function () { document.title = 'read'; });"
+                    "function verdict(t) { if (document.title == 'start') document.title = t; }"
+                    "setTimeout(function () { verdict('safe'); }, 1500);"
+                    "</script></head><body>" +
+                        body + "</body></html>");
+
+  auto view = platform::NewWebView();
+  view->setLocalFolder(files.folder);
+  ASSERT_EQ(view->Create(), 0);
+  gui::CommitLog shown(*view);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(page));
+  ASSERT_TRUE(test_support::runUntil([&] {
+    const auto t = titleOf(*view);
+    return t && *t != "start" && !loading(*view);
+  })) << "shown: "
+      << ::testing::PrintToString(shown.pages);
+  test_support::runFor(500);
+  EXPECT_EQ(titleOf(*view), GetParam().title);
+  EXPECT_EQ(shown.pages, std::vector<std::string>{page});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reach, ConfinedView,
+    ::testing::Values(
+        FileCase{"Script", "<script src='HOME/secret.js'></script><script>if (self.SECRET) verdict(SECRET);</script>",
+                 "safe"},
+        FileCase{"ScriptUpAndOut",
+                 "<script src='../../home/secret.js'></script><script src='HERE/%2e%2e/home/secret.js'></script>"
+                 "<script>if (self.SECRET) verdict(SECRET);</script>",
+                 "safe"},
+        FileCase{"ScriptOfALookAlikeFolder",
+                 "<script src='EVIL/secret.js'></script><script>if (self.SECRET) verdict(SECRET);</script>", "safe"},
+        FileCase{"Picture", "<img src='HOME/pic.svg' onload=\"verdict('read')\">", "safe"},
+        FileCase{"Frame", "<iframe src='HOME/frame.html'></iframe>", "safe"},
+        FileCase{"TopByScript", "<script>location.href = 'HOME/secret.txt';</script>", "safe"},
+        FileCase{"TopByRefresh", "<meta http-equiv='refresh' content='0;URL=HOME/'>", "safe"},
+        FileCase{"TopByForm", "<form action='HOME/secret.txt'></form><script>document.forms[0].submit();</script>",
+                 "safe"},
+        // The folder's own files load as before.
+        FileCase{
+            "OwnScriptAndPicture",
+            "<script src='../secret.js'></script><img src='../pic.svg' onload=\"if (self.SECRET) verdict('own')\">",
+            "own"},
+        FileCase{"OwnFrame", "<iframe src='HERE/frame.html'></iframe>", "read"}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// The program's own loads are kept to the folder too, also the one that
+// follows the end of the web process; a load asked for while the view's rules
+// are still being made waits for them.
+TEST_F(WebKitViewTest, AViewKeptToAFolderLoadsNoOtherFileItself) {
+  LocalFiles files;
+  const std::string page = LocalFiles::uri(files.folder + "/page.html");
+  LocalFiles::write(files.folder + "/page.html", "<html><head><title>page</title></head><body>1</body></html>");
+  const std::string outside = files.home() + "/secret.txt";
+
+  auto view = platform::NewWebView();
+  view->setLocalFolder(files.folder);
+  ASSERT_EQ(view->Create(), 0);
+  gui::CommitLog shown(*view);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(outside));
+  view->MainFrame()->LoadRequestURL(NewURLFromString(page));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "page" && !loading(*view); }));
+
+  view->MainFrame()->LoadRequestURL(NewURLFromString(outside));
+  ASSERT_TRUE(test_support::runUntil([&] { return !loading(*view); }));
+  webkit_web_view_terminate_web_process(kitView(*view));
+  ASSERT_TRUE(
+      test_support::runUntil([&] { return shown.count() == 2 && titleOf(*view) == "page" && !loading(*view); }));
+  view->MainFrame()->LoadRequestURL(NewURLFromString(files.home() + "/"));
+  ASSERT_TRUE(test_support::runUntil([&] { return !loading(*view); }));
+  test_support::runFor(300);
+  EXPECT_EQ(shown.pages, (std::vector<std::string>{page, page}));
+  EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), page);
 }
 
 }  // namespace
