@@ -29,6 +29,15 @@ std::shared_ptr<const std::string> bytes(std::size_t n, int seed) {
   return s;
 }
 
+// The item "news" with its two good entries, a.jpg and c.jpg; a test adds
+// its list and whatever else it needs.
+ContentServer::Bodies twoGoodEntries() {
+  ContentServer::Bodies bodies;
+  bodies[kPath + "news/a.jpg"] = bytes(5000, 1);
+  bodies[kPath + "news/c.jpg"] = bytes(7000, 3);
+  return bodies;
+}
+
 class DownloadPipeline : public WindowFixture {
  protected:
   platform::GLibEventLoop glib;
@@ -106,9 +115,7 @@ TEST_F(DownloadPipeline, OneItemIsStoredByteForByte) {
 }
 
 TEST_F(DownloadPipeline, AMissingEntryLeavesTheItemIncomplete) {
-  ContentServer::Bodies bodies;
-  bodies[kPath + "news/a.jpg"] = bytes(5000, 1);
-  bodies[kPath + "news/c.jpg"] = bytes(7000, 3);
+  ContentServer::Bodies bodies = twoGoodEntries();
   bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
       contentBase() + "news/a.jpg\n" + contentBase() + "news/b.jpg\n" + contentBase() + "news/c.jpg\n");
   serve(bodies);
@@ -202,9 +209,7 @@ class BadEntries : public DownloadPipeline, public ::testing::WithParamInterface
 
 TEST_P(BadEntries, FailTheEntryAndTheLoopGoesOn) {
   test_support::RawServer raw;
-  ContentServer::Bodies bodies;
-  bodies[kRawPath + "a.jpg"] = bytes(5000, 1);
-  bodies[kRawPath + "c.jpg"] = bytes(7000, 3);
+  ContentServer::Bodies bodies = twoGoodEntries();
   const std::string bad = GetParam().address(raw, bodies);
   bodies[kPath + "preload_morvane/news.txt"] =
       std::make_shared<const std::string>(contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n" + bad + "\n");
@@ -288,9 +293,7 @@ class BadLists : public DownloadPipeline, public ::testing::WithParamInterface<B
 
 TEST_P(BadLists, StartNothing) {
   test_support::RawServer raw;
-  ContentServer::Bodies bodies;
-  bodies[kRawPath + "a.jpg"] = bytes(5000, 1);
-  bodies[kRawPath + "c.jpg"] = bytes(7000, 3);
+  ContentServer::Bodies bodies = twoGoodEntries();
   bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(goodList());
   const std::string origin = GetParam().setup(raw, bodies);
   serve(bodies, origin);

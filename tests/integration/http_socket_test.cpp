@@ -24,6 +24,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/files/folder_item.h"
 #include "platform/net/soup_engine.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/page_server.h"
 #include "tests/support/raw_server.h"
@@ -430,11 +431,8 @@ TEST_F(HttpSocketTest, WhatStandsAtTheTargetNameIsReplacedNotWrittenThrough) {
     EXPECT_EQ(got.status, 200);
     EXPECT_TRUE(got.whole);
     EXPECT_EQ(file->readAll(), SoupTestServer::kPlain);
+    EXPECT_TRUE(test_support::isFreshPrivateFile(file->path()));
     struct stat st {};
-    ASSERT_EQ(lstat(file->path().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_nlink, 1u);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(kept->readAll(), "keep\n");
     ASSERT_EQ(lstat(kept->path().c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);

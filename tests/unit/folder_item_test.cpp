@@ -19,6 +19,7 @@
 #include "platform/files/file_writer.h"
 #include "platform/files/folder_item.h"
 #include "platform/files/unique_fd.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/trace_capture.h"
 
 using platform::FolderItem;
@@ -195,11 +196,7 @@ TEST_F(FolderItemTest, FileCreationReplacesWhatStandsAtTheName) {
         out->Close();
         EXPECT_FALSE(out->failed());
       }
-      struct stat st {};
-      ASSERT_EQ(lstat(at->path().c_str(), &st), 0);
-      EXPECT_TRUE(S_ISREG(st.st_mode));
-      EXPECT_EQ(st.st_nlink, 1u);
-      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_TRUE(test_support::isFreshPrivateFile(at->path()));
       EXPECT_EQ(at->readAll(), "new\n");
       expectOutsideUntouched();
       EXPECT_FALSE(missing->Exists());
