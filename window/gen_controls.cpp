@@ -196,6 +196,10 @@ void gen::CreateControls0() {
   timer("Ttime", 0, 1000, &gen::Ttime_Action);
   label({"fin", 579, 20, 12, 20, "0", 0x000000});
   timer("Tsleep", 2, 1000, &gen::Tsleep_Action);
+
+  // The title watchers read only labels, the views' titles and the program's
+  // own files: each sleeps while nothing of that changes.
+  for (const char* name : {"T1", "T2", "T22", "Ttitre"}) control<Timer>(name).setSleepsWhileUnchanged(true);
 }
 
 }  // namespace morvane

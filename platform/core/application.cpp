@@ -5,6 +5,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/watched_state.h"
 #include "platform/core/window.h"
 
 namespace platform {
@@ -29,6 +30,7 @@ std::string readable(const std::string& line) {
 }
 
 void writeLine(const std::string& message) {
+  watchedStateChanged();
   const std::string line = readable(message);
   if (g_sink != nullptr) {
     g_sink(line);
@@ -80,7 +82,10 @@ void setResourceFork(ResourceFork* r) { g_resources = r; }
 ResourceFork* resourceFork() { return g_resources; }
 
 ScreenSize Screen(int index) { return desktop().screen(index); }
-void MsgBox(const std::string& text) { desktop().msgBox(text); }
+void MsgBox(const std::string& text) {
+  watchedStateChanged();
+  desktop().msgBox(text);
+}
 void Quit(int code) { loop().requestQuit(code); }
 void UpdateSystemActivity(int kind) {
   (void)kind;

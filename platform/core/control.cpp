@@ -1,11 +1,13 @@
 #include "platform/core/control.h"
 
 #include "platform/core/event_loop.h"
+#include "platform/core/watched_state.h"
 #include "platform/core/window.h"
 
 namespace platform {
 
 void Control::changed() {
+  watchedStateChanged();
   if (window_ != nullptr) window_->notifyControl(*this);
 }
 

@@ -50,10 +50,12 @@ void dispatchEvent(const EventLoop::Callback& cb) noexcept {
 
 // ---- GLib main loop ------------------------------------------------------
 //
-// All timers share one GLib source whose ready time is the earliest deadline.
+// All timers share one GLib source whose ready time is the earliest deadline
+// of a callback that is awake; with none, the source never wakes the loop.
 // Due callbacks run in deadline order, equal deadlines in arming order, in one
-// batch; callbacks armed during a batch count from the batch's start, so timers
-// armed together in one handler with equal periods come due together.
+// batch (asleep ones included); callbacks armed during a batch count from the
+// batch's start, so timers armed together in one handler with equal periods
+// come due together.
 
 namespace {
 // Detaches the timer source from its context before dropping the reference.
@@ -79,7 +81,7 @@ struct GLibEventLoop::Impl {
   }
 
   std::int64_t nowUs() const { return batchTimeUs >= 0 ? batchTimeUs : g_get_monotonic_time(); }
-  void updateSource() const { g_source_set_ready_time(source.get(), timers.earliest().value_or(-1)); }
+  void updateSource() const { g_source_set_ready_time(source.get(), timers.earliestAwake().value_or(-1)); }
 };
 
 namespace {
@@ -112,16 +114,35 @@ void GLibEventLoop::runDue() {
   while (!quitRequested()) {
     auto due = impl_->timers.takeDue(impl_->batchTimeUs);
     if (!due) break;
-    dispatch(due->second);
+    dispatch(due->cb);
   }
   impl_->batchTimeUs = -1;
   impl_->updateSource();
 }
 
 EventLoop::Handle GLibEventLoop::schedule(std::int64_t delayMs, Callback cb) {
-  const Handle h = impl_->timers.add(impl_->nowUs() + (delayMs < 0 ? 0 : delayMs) * 1000, std::move(cb));
+  return scheduleWatcher(delayMs, std::move(cb), {});
+}
+
+EventLoop::Handle GLibEventLoop::scheduleWatcher(std::int64_t delayMs, Callback cb, std::function<bool()> asleep) {
+  const Handle h =
+      impl_->timers.add(impl_->nowUs() + (delayMs < 0 ? 0 : delayMs) * 1000, std::move(cb), std::move(asleep));
   if (impl_->batchTimeUs < 0) impl_->updateSource();
   return h;
+}
+
+// A change outside a batch: the callbacks asleep past their deadline would
+// have run before it, had the loop woken for them, so they take those turns
+// now (a sleeping timer skips them and moves to its next tick). Inside a
+// batch, every callback due by the batch's time still runs in its turn.
+void GLibEventLoop::watchedStateChanging() {
+  if (impl_->batchTimeUs >= 0) return;
+  const std::int64_t now = g_get_monotonic_time();
+  while (auto due = impl_->timers.takeDueAsleep(now)) dispatch(due->cb);
+}
+
+void GLibEventLoop::watchedStateChanged() {
+  if (impl_->batchTimeUs < 0) impl_->updateSource();
 }
 
 void GLibEventLoop::cancel(Handle h) {

@@ -20,6 +20,13 @@ class EventLoop {
 
   // Runs cb once, delayMs milliseconds from now, through dispatch().
   virtual Handle schedule(std::int64_t delayMs, Callback cb) = 0;
+  // The same for a callback that may be asleep when it falls due: while
+  // asleep() holds the loop need not wake for it, and takes it in its turn
+  // when it wakes for something else.
+  virtual Handle scheduleWatcher(std::int64_t delayMs, Callback cb, std::function<bool()> asleep) {
+    (void)asleep;
+    return schedule(delayMs, std::move(cb));
+  }
   // Cancels a scheduled callback, also one that is already due.
   virtual void cancel(Handle h) = 0;
   // Milliseconds on this loop's clock.
@@ -41,6 +48,11 @@ class EventLoop {
   // Runs one event handler: skipped once quit has been requested; an
   // exception is handed to reportUnhandled and never leaves this call.
   void dispatch(const Callback& cb) noexcept;
+
+  // Called by watchedStateChanged just before and just after the count of
+  // changes moves (see watched_state.h).
+  virtual void watchedStateChanging() {}
+  virtual void watchedStateChanged() {}
 
  protected:
   virtual void wake() {}  // a real loop leaves run() here
@@ -66,9 +78,12 @@ class GLibEventLoop final : public EventLoop {
   GLibEventLoop();
   ~GLibEventLoop() override;
   Handle schedule(std::int64_t delayMs, Callback cb) override;
+  Handle scheduleWatcher(std::int64_t delayMs, Callback cb, std::function<bool()> asleep) override;
   void cancel(Handle h) override;
   std::int64_t nowMs() const override;
   void run() override;
+  void watchedStateChanging() override;
+  void watchedStateChanged() override;
 
  protected:
   void wake() override;

@@ -14,10 +14,19 @@ class TimerQueue {
  public:
   using Handle = std::uint64_t;  // 0 is never a valid handle
   using Callback = std::function<void()>;
+  // Whether a callback is asleep: it is still taken in its turn, but no loop
+  // needs to wake for it.
+  using Asleep = std::function<bool()>;
 
-  Handle add(std::int64_t due, Callback cb) {
+  struct Due {
+    std::int64_t due;
+    Callback cb;
+    bool asleep;  // as it was when taken
+  };
+
+  Handle add(std::int64_t due, Callback cb, Asleep asleep = {}) {
     const Handle h = next_++;
-    queue_.emplace(std::make_pair(due, h), std::move(cb));
+    queue_.emplace(std::make_pair(due, h), Entry{std::move(cb), std::move(asleep)});
     deadlines_.emplace(h, due);
     return h;
   }
@@ -32,19 +41,41 @@ class TimerQueue {
     if (queue_.empty()) return std::nullopt;
     return queue_.begin()->first.first;
   }
+  // The earliest deadline of a callback that is awake, if any.
+  std::optional<std::int64_t> earliestAwake() const {
+    for (const auto& [key, e] : queue_)
+      if (!e.isAsleep()) return key.first;
+    return std::nullopt;
+  }
   // Takes the first callback due at or before limit, with its deadline.
-  std::optional<std::pair<std::int64_t, Callback>> takeDue(std::int64_t limit) {
+  std::optional<Due> takeDue(std::int64_t limit) {
     if (queue_.empty() || queue_.begin()->first.first > limit) return std::nullopt;
-    auto it = queue_.begin();
-    std::pair<std::int64_t, Callback> out{it->first.first, std::move(it->second)};
+    return take(queue_.begin());
+  }
+  // Takes the first callback due at or before limit that is asleep.
+  std::optional<Due> takeDueAsleep(std::int64_t limit) {
+    for (auto it = queue_.begin(); it != queue_.end() && it->first.first <= limit; ++it)
+      if (it->second.isAsleep()) return take(it);
+    return std::nullopt;
+  }
+
+ private:
+  struct Entry {
+    Callback cb;
+    Asleep asleep;
+    bool isAsleep() const { return asleep && asleep(); }
+  };
+  using Queue = std::map<std::pair<std::int64_t, Handle>, Entry>;
+
+  Due take(Queue::iterator it) {
+    Due out{it->first.first, std::move(it->second.cb), it->second.isAsleep()};
     deadlines_.erase(it->first.second);
     queue_.erase(it);
     return out;
   }
 
- private:
   Handle next_ = 1;
-  std::map<std::pair<std::int64_t, Handle>, Callback> queue_;
+  Queue queue_;
   std::map<Handle, std::int64_t> deadlines_;
 };
 

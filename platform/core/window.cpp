@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/watched_state.h"
 
 namespace platform {
 
@@ -28,6 +29,7 @@ Window::~Window() {
 const std::vector<Window*>& Window::all() { return registry(); }
 
 void Window::changed() {
+  watchedStateChanged();
   if (observer_ != nullptr) observer_->windowChanged();
 }
 

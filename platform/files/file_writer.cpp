@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/watched_state.h"
 #include "platform/files/folder_item.h"
 
 namespace platform {
@@ -26,6 +27,7 @@ FileWriter FileWriter::create(const FolderItem& file) {
   if (!file.Directory()) file.Delete();
   w.fd_ = file.openAt(O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
   if (!w.fd_) w.fail("cannot create", errno);
+  watchedStateChanged();
   return w;
 }
 

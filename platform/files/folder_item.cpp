@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/core/application.h"
+#include "platform/core/watched_state.h"
 #include "platform/files/file_writer.h"
 
 namespace platform {
@@ -258,12 +259,16 @@ bool FolderItem::Delete() const {
   struct stat st {};
   if (::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   // A link is removed as a link.
-  return ::unlinkat(dir.get(), name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
+  if (::unlinkat(dir.get(), name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) return false;
+  watchedStateChanged();
+  return true;
 }
 
 bool FolderItem::CreateAsFolder() const {
   UniqueFd dir = parentDir();
-  return dir && ::mkdirat(dir.get(), parts_.back().c_str(), 0700) == 0;
+  if (!dir || ::mkdirat(dir.get(), parts_.back().c_str(), 0700) != 0) return false;
+  watchedStateChanged();
+  return true;
 }
 
 namespace {

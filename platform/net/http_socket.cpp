@@ -5,6 +5,7 @@
 #include "platform/core/application.h"
 #include "platform/core/errors.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/watched_state.h"
 
 namespace platform {
 
@@ -56,6 +57,7 @@ void HTTPSocket::Get(const std::string& address, const FolderItemPtr& file) {
   received_ = 0;
   // Without a file the transport cannot create one and fails from the loop.
   transport_->start(address, file, headers_);
+  watchedStateChanged();  // a request, and its file
 }
 
 void HTTPSocket::Disconnect() { abandon(); }
@@ -76,6 +78,7 @@ void HTTPSocket::transferComplete(int status, const InternetHeaders& headers, bo
   if (!running_) return;
   running_ = false;
   lastWhole_ = whole;
+  watchedStateChanged();  // the file is written
   FolderItemPtr file = std::move(file_);
   std::string url = url_;
   if (DownloadComplete) DownloadComplete(*this, url, status, headers, file);

@@ -1,11 +1,17 @@
 #include "platform/testing/scripted_web.h"
 
+#include "platform/core/watched_state.h"
+
 namespace platform::testing {
 
-void ScriptedFrame::LoadRequestURL(const URLPtr& url) { loads.push_back(url ? url->Str() : std::string()); }
+void ScriptedFrame::LoadRequestURL(const URLPtr& url) {
+  loads.push_back(url ? url->Str() : std::string());
+  watchedStateChanged();
+}
 
 void ScriptedFrame::show(std::optional<std::string> title) {
   source_ = std::make_shared<ScriptedDataSource>(std::move(title));
+  watchedStateChanged();
 }
 
 void ScriptedFrame::setTitle(std::optional<std::string> title) {
@@ -13,7 +19,14 @@ void ScriptedFrame::setTitle(std::optional<std::string> title) {
     show(std::move(title));
     return;
   }
+  if (source_->PageTitle() == title) return;
   source_->setTitle(std::move(title));
+  watchedStateChanged();
+}
+
+void ScriptedFrame::clear() {
+  source_.reset();
+  watchedStateChanged();
 }
 
 int ScriptedWebView::Create() {

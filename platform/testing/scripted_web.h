@@ -33,7 +33,7 @@ class ScriptedFrame final : public WebFrame {
   // Changes the shown document's title (shows a document if none).
   void setTitle(std::optional<std::string> title);
   // Forgets the shown document (no data source).
-  void clear() { source_.reset(); }
+  void clear();
 
  private:
   std::shared_ptr<ScriptedDataSource> source_;

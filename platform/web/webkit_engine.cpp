@@ -22,8 +22,10 @@
 #include <utility>
 
 #include "platform/core/application.h"
+#include "platform/core/control.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
+#include "platform/core/watched_state.h"
 #include "platform/web/webkit_local_files.h"
 #include "platform/web/webkit_refusals.h"
 
@@ -176,6 +178,7 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   } pending;
 
   void load(const std::string& uri, bool takeover = false) {
+    watchedStateChanged();  // a load asked for
     if (confining) {
       waiting.emplace(uri, takeover);
       return;
@@ -189,6 +192,12 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   bool decideNavigation(WebKitNavigationPolicyDecision* decision);
   bool decideNewWindow(WebKitNavigationPolicyDecision* decision);
   bool decideResponse(WebKitResponsePolicyDecision* decision);
+
+  // The title the watchers read, counted as a change of the watched state
+  // when it really changes.
+  void setTitle(std::optional<std::string> t) {
+    if (assignChanged(title, std::move(t))) watchedStateChanged();
+  }
 
   void committed();
   void titleChanged();
@@ -308,8 +317,9 @@ bool WebKitView::Impl::decideResponse(WebKitResponsePolicyDecision* decision) {
 // ---- titles -------------------------------------------------------------------
 
 void WebKitView::Impl::committed() {
-  ++documents;
+  ++documents;  // a new document for the watchers
   title.reset();
+  watchedStateChanged();
   takeoverPending = false;
 }
 
@@ -318,7 +328,7 @@ void WebKitView::Impl::titleChanged() {
   if (documents == 0) return;
   const std::string now = text(webkit_web_view_get_title(web.get()));
   if (!now.empty()) {
-    title = now;
+    setTitle(now);
   } else if (title) {
     // Either the page emptied its title or a new document is on its way:
     // the page tells which.
@@ -350,7 +360,7 @@ void onTitleProbed(GObject* source, GAsyncResult* result, gpointer data) {
   // A later document or title notification makes this answer stale.
   if (impl->documents != probe->document || impl->titleChanges != probe->titleChanges) return;
   glib::GPtr<gchar> title(jsc_value_to_string(value.get()));
-  impl->title = text(title.get());
+  impl->setTitle(text(title.get()));
 }
 
 }  // namespace
@@ -359,7 +369,7 @@ void WebKitView::Impl::probeTitle() {
   if (web == nullptr || documents == 0) return;
   if (!webkit_settings_get_enable_javascript(webkit_web_view_get_settings(web.get()))) {
     // The engine runs no script at all: its own title is all there is.
-    title = text(webkit_web_view_get_title(web.get()));
+    setTitle(text(webkit_web_view_get_title(web.get())));
     return;
   }
   webkit_web_view_evaluate_javascript(web.get(), "document.title", -1, kTitleWorld, nullptr, pending.cancellable.get(),

@@ -12,6 +12,7 @@
 #include "app/accessors.h"
 #include "app/app.h"
 #include "platform/core/application.h"
+#include "platform/core/watched_state.h"
 #include "platform/net/http_socket.h"
 #include "platform/testing/fake_desktop.h"
 #include "platform/testing/scripted_http.h"
@@ -24,8 +25,9 @@
 
 namespace morvane::testing {
 
-class WindowFixture : public ::testing::Test {
- protected:
+// The window's whole simulated world, entered and left once; a test that
+// compares two runs makes one world per run.
+struct WindowWorld {
   platform::testing::VirtualClock clock;
   platform::testing::FakeDesktop desktop;
   platform::testing::FakeResources resources;
@@ -34,7 +36,7 @@ class WindowFixture : public ::testing::Test {
   std::unique_ptr<App> app;
   std::string tmpdir;
 
-  void SetUp() override {
+  void enter() {
     char templ[] = "/tmp/morvane-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     tmpdir = templ;
@@ -48,7 +50,8 @@ class WindowFixture : public ::testing::Test {
     app = std::make_unique<App>();
   }
 
-  void TearDown() override {
+  void leave() {
+    platform::setWatchersMaySleep(true);
     implicit::resetGen();
     app.reset();
     morvane::resources::reset();
@@ -83,6 +86,12 @@ class WindowFixture : public ::testing::Test {
   bool armed(const char* timer) { return w().timer(timer).armed(); }
   platform::FolderItemPtr data() { return dataFolder(); }
   std::string dataPath() { return dataFolder()->path(); }
+};
+
+class WindowFixture : public ::testing::Test, protected WindowWorld {
+ protected:
+  void SetUp() override { enter(); }
+  void TearDown() override { leave(); }
 };
 
 }  // namespace morvane::testing

@@ -6,6 +6,7 @@
 #include "platform/core/application.h"
 #include "platform/core/errors.h"
 #include "platform/core/timer.h"
+#include "platform/core/watched_state.h"
 #include "platform/testing/virtual_clock.h"
 
 using platform::Timer;
@@ -17,7 +18,10 @@ struct TimerTest : ::testing::Test {
   VirtualClock clock;
   std::vector<std::string> fired;
   void SetUp() override { platform::setLoop(&clock); }
-  void TearDown() override { platform::setLoop(nullptr); }
+  void TearDown() override {
+    platform::setWatchersMaySleep(true);
+    platform::setLoop(nullptr);
+  }
   std::unique_ptr<Timer> make(const char* name, int period) {
     auto t = std::make_unique<Timer>(name);
     t->setPeriod(period);
@@ -126,6 +130,86 @@ TEST_F(TimerTest, ExceptionInActionIsReportedAndTheLoopGoesOn) {
   clock.advance(250);
   EXPECT_EQ(platform::unhandledCount() - before, 2);
   EXPECT_EQ(fired, (std::vector<std::string>{"b@150"}));
+}
+
+
+// A repeating timer that sleeps while the watched state is unchanged: its
+// Action runs exactly at the ticks where polling would have found something
+// new, each on the timer's own phase.
+TEST_F(TimerTest, SleepingWatcherRunsOnlyTheTicksThatCouldSeeAChange) {
+  struct Case {
+    const char* what;
+    // The watcher's Action, given the tick's number (from 1).
+    std::function<void(int)> action;
+    // What happens besides, before the watcher is armed (every 100 ms from 0).
+    std::function<void(VirtualClock&, Timer& other)> around;
+    std::vector<std::string> expected;  // Action times with sleeping
+  };
+  auto nothing = [](int) {};
+  auto still = [](VirtualClock&, Timer&) {};
+  const std::vector<std::string> every{"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"};
+  std::vector<Case> cases = {
+      {"asleep after a tick that changed nothing; a change at 450 wakes it at 500", nothing,
+       [](VirtualClock&, Timer& other) {
+         other.setPeriod(450);
+         other.Action = [](Timer&) { platform::watchedStateChanged(); };
+         other.setMode(1);
+       },
+       {"100", "500"}},
+      {"a change by a timer due at the same tick, armed before it, is seen in that turn", nothing,
+       [](VirtualClock&, Timer& other) {
+         other.setPeriod(300);
+         other.Action = [](Timer&) { platform::watchedStateChanged(); };
+         other.setMode(1);
+       },
+       {"100", "300"}},
+      {"a change between two runs of the loop wakes it at its next tick", nothing,
+       [](VirtualClock& c, Timer&) {
+         c.afterEach = [&c] {
+           if (c.nowMs() == 200) {
+             c.afterEach = nullptr;
+             platform::watchedStateChanged();
+           }
+         };
+       },
+       {"100", "300"}},
+      {"a tick that changes something is followed by one more",
+       [](int n) {
+         if (n == 1) platform::watchedStateChanged();
+       },
+       still, {"100", "200"}},
+      {"a watcher that changes the state every tick never sleeps", [](int) { platform::watchedStateChanged(); }, still,
+       every},
+  };
+  for (bool sleeping : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (sleeping ? "" : ", polling"));
+      platform::setWatchersMaySleep(sleeping);
+      VirtualClock local;
+      platform::setLoop(&local);
+      std::vector<std::string> at;
+      Timer other("other");
+      Timer w("w");
+      w.setPeriod(100);
+      w.setSleepsWhileUnchanged(true);
+      int n = 0;
+      w.Action = [&](Timer&) {
+        at.push_back(std::to_string(local.nowMs()));
+        c.action(++n);
+      };
+      c.around(local, other);
+      w.setMode(2);
+      local.advance(1000);
+      EXPECT_EQ(at, sleeping ? c.expected : every);
+      if (sleeping) {
+        // Only for the Action's runs and the other timer's.
+        EXPECT_LE(local.wakeups(), static_cast<std::int64_t>(c.expected.size()) + 1);
+      }
+      w.setMode(0);
+      other.setMode(0);
+      platform::setLoop(&clock);
+    }
+  }
 }
 
 }  // namespace

@@ -240,6 +240,7 @@ TEST_F(WindowControls, OnlyDebutT22TtitreAndTsleepRunFromTheStart) {
       {"Tstop", {0, 100}},  {"Tfin", {0, 5000}},  {"Tok", {0, 10}},     {"Ttitre", {2, 70}},  {"Tpart", {0, 2500}},
       {"Tvisu1", {0, 100}}, {"Tvisu2", {0, 100}}, {"Ttime", {0, 1000}}, {"Tsleep", {2, 1000}}};
   ASSERT_EQ(timers.size(), 19u);
+  platform::setWatchersMaySleep(false);
   std::map<std::string, int> fired;
   for (const auto& [name, mp] : timers) {
     SCOPED_TRACE(name);
@@ -247,7 +248,8 @@ TEST_F(WindowControls, OnlyDebutT22TtitreAndTsleepRunFromTheStart) {
     EXPECT_EQ(t.Mode(), mp.first);
     EXPECT_EQ(t.Period(), mp.second);
     EXPECT_EQ(t.armed(), mp.first != 0);
-    // Count the actions instead of running the handlers.
+    // Count the ticks instead of running the handlers; a tick that changes
+    // nothing would otherwise put the title watchers to sleep.
     t.Action = [&fired, n = name](platform::Timer&) { ++fired[n]; };
   }
   clock.advance(69);
