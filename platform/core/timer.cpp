@@ -41,8 +41,8 @@ void Timer::armOnPhase() {
 
 void Timer::schedule(std::int64_t delayMs) {
   auto tick = [this] { fire(); };
-  pending_ = sleeps_ ? loop().scheduleWatcher(delayMs, tick, [this] { return asleep(); })
-                     : loop().schedule(delayMs, tick);
+  pending_ =
+      sleeps_ ? loop().scheduleWatcher(delayMs, tick, [this] { return asleep(); }) : loop().schedule(delayMs, tick);
 }
 
 void Timer::disarm() {

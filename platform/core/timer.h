@@ -50,8 +50,8 @@ class Timer : public Control {
   EventLoop::Handle pending_ = 0;
   std::int64_t due_ = 0;  // the pending tick's time on the loop's clock
   bool sleeps_ = false;
-  bool quiet_ = false;          // the last tick changed nothing...
-  std::uint64_t quietAt_ = 0;   // ...at this count of changes
+  bool quiet_ = false;         // the last tick changed nothing...
+  std::uint64_t quietAt_ = 0;  // ...at this count of changes
 };
 
 }  // namespace platform

@@ -132,7 +132,6 @@ TEST_F(TimerTest, ExceptionInActionIsReportedAndTheLoopGoesOn) {
   EXPECT_EQ(fired, (std::vector<std::string>{"b@150"}));
 }
 
-
 // A repeating timer that sleeps while the watched state is unchanged: its
 // Action runs exactly at the ticks where polling would have found something
 // new, each on the timer's own phase.
@@ -149,21 +148,24 @@ TEST_F(TimerTest, SleepingWatcherRunsOnlyTheTicksThatCouldSeeAChange) {
   auto still = [](VirtualClock&, Timer&) {};
   const std::vector<std::string> every{"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"};
   std::vector<Case> cases = {
-      {"asleep after a tick that changed nothing; a change at 450 wakes it at 500", nothing,
+      {"asleep after a tick that changed nothing; a change at 450 wakes it at 500",
+       nothing,
        [](VirtualClock&, Timer& other) {
          other.setPeriod(450);
          other.Action = [](Timer&) { platform::watchedStateChanged(); };
          other.setMode(1);
        },
        {"100", "500"}},
-      {"a change by a timer due at the same tick, armed before it, is seen in that turn", nothing,
+      {"a change by a timer due at the same tick, armed before it, is seen in that turn",
+       nothing,
        [](VirtualClock&, Timer& other) {
          other.setPeriod(300);
          other.Action = [](Timer&) { platform::watchedStateChanged(); };
          other.setMode(1);
        },
        {"100", "300"}},
-      {"a change between two runs of the loop wakes it at its next tick", nothing,
+      {"a change between two runs of the loop wakes it at its next tick",
+       nothing,
        [](VirtualClock& c, Timer&) {
          c.afterEach = [&c] {
            if (c.nowMs() == 200) {
@@ -177,7 +179,8 @@ TEST_F(TimerTest, SleepingWatcherRunsOnlyTheTicksThatCouldSeeAChange) {
        [](int n) {
          if (n == 1) platform::watchedStateChanged();
        },
-       still, {"100", "200"}},
+       still,
+       {"100", "200"}},
       {"a watcher that changes the state every tick never sleeps", [](int) { platform::watchedStateChanged(); }, still,
        every},
   };
