@@ -9,7 +9,13 @@
 #   3. memory after an item has been shown: proportional set size (the sum of
 #      Pss in /proc/PID/smaps_rollup) of the reader and all its web-engine
 #      processes, against the baseline showing the same item's page and the
-#      menu page; target: within 1.1 times the baseline.
+#      menu page; target: within 1.1 times the baseline;
+#   4. wakeups a second of the main thread at rest (its voluntary context
+#      switches over the idle period), after the first item and again after
+#      two more, against the baseline's; target: at most 3 a second.
+#
+# A figure that could not be measured (a process gone, nothing read) fails
+# the run: it is reported as "not measured" and the script exits with 1.
 #
 #   bench/whole_program.sh [BUILD_DIR]      (default: build)
 #
@@ -38,34 +44,41 @@ walk_start_xvfb "${WALK_W}x${WALK_H}" || exit 1
 
 # --- process measures -------------------------------------------------------------
 
-# The process and all its descendants (the web engine's processes).
+# The process and all its descendants (the web engine's processes). Each
+# stat file is read on its own, so a process that ends during the scan only
+# drops out of it; the root must still be there.
 family() {  # family PID
-  awk -v root="$1" '
+  [ -r "/proc/$1/stat" ] || return 1
+  local f line
+  for f in /proc/[0-9]*/stat; do
+    line=$(cat "$f" 2>/dev/null) && printf '%s\n' "$line"
+  done | awk -v root="$1" '
     { pid = $1; sub(/^.*\) /, ""); split($0, f, " "); parent[pid] = f[2] }
     END {
       keep[root] = 1; changed = 1
       while (changed) { changed = 0
         for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
       for (p in keep) print p
-    }' /proc/[0-9]*/stat 2>/dev/null
+    }'
 }
 
+# Each sums what it could read, and prints nothing when it read nothing.
 pss_kb() {  # pss_kb PID...
-  local total=0 p v
+  local total=0 read=0 p v
   for p in "$@"; do
-    v=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null) || continue
-    total=$((total + ${v:-0}))
+    v=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null) && [ -n "$v" ] || continue
+    total=$((total + v)); read=$((read + 1))
   done
-  echo "$total"
+  [ "$read" -gt 0 ] && echo "$total"
 }
 
 cpu_ticks() {  # cpu_ticks PID...: user + system time in clock ticks
-  local total=0 p v
+  local total=0 read=0 p v
   for p in "$@"; do
-    v=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null | awk '{print $12 + $13}') || continue
-    total=$((total + ${v:-0}))
+    v=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null | awk '{print $12 + $13}') && [ -n "$v" ] || continue
+    total=$((total + v)); read=$((read + 1))
   done
-  echo "$total"
+  [ "$read" -gt 0 ] && echo "$total"
 }
 
 # "name ticks" per process, for the breakdown of an idle period.
@@ -80,8 +93,24 @@ breakdown() {  # breakdown BEFORE AFTER: per-process CPU % over the idle period
     '{printf "    %-22s %6.2f%%\n", $2 " (" $1 ")", ($5 - $3) / hz / s * 100}' >&2
 }
 
+# Voluntary context switches of a process's main thread: each is one time the
+# thread went to sleep waiting for something, so one wakeup.
+wakeups() {  # wakeups PID
+  awk '/^voluntary_ctxt_switches:/ {print $2; found = 1} END {exit !found}' "/proc/$1/task/$1/status" 2>/dev/null
+}
+# Wakeups a second over SECONDS of rest, into WAKEUPS_PER_S ("" if unmeasured).
+wakeups_at_rest() {  # wakeups_at_rest PID SECONDS
+  local w0 w1
+  WAKEUPS_PER_S=""
+  w0=$(wakeups "$1") || return 1
+  sleep "$2"
+  w1=$(wakeups "$1") || return 1
+  WAKEUPS_PER_S=$(awk -v d=$((w1 - w0)) -v s="$2" 'BEGIN {printf "%.2f", d / s}')
+}
+
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+# A ratio of two measured figures; "" when either is missing or not positive.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "" && b != "" && a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b}'; }
 
 # --- 1. launch to the intro page painted --------------------------------------------
 
@@ -140,12 +169,36 @@ sleep 3
 mapfile -t pids < <(family "$reader")
 reader_pss=$(pss_kb "${pids[@]}")
 walk_note "reader with an item shown: ${#pids[@]} processes, ${reader_pss} kB Pss; idle for ${IDLE_SECONDS}s"
-c0=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
-sleep "$IDLE_SECONDS"
-c1=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
-breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
 hz=$(getconf CLK_TCK)
-reader_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+reader_cpu=""; reader_wake1=""; reader_wake3=""
+if [ "${#pids[@]}" -gt 0 ] && c0=$(cpu_ticks "${pids[@]}"); then
+  cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
+  wakeups_at_rest "$reader" "$IDLE_SECONDS" && reader_wake1=$WAKEUPS_PER_S
+  if kill -0 "$reader" 2>/dev/null && c1=$(cpu_ticks "${pids[@]}"); then
+    cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
+    breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
+    reader_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+  fi
+fi
+walk_note "reader at rest after one item: ${reader_wake1:-?} wakeups a second"
+
+# Two more items, each shown from its local copy, then the same rest.
+choose_item() {  # choose_item N KEY
+  local try
+  for try in 1 2 3; do
+    walk_show_strip
+    sleep 0.5
+    walk_menu_button && walk_wait 5 "the menu panel" walk_panel_in && break
+  done
+  walk_menu_item "$1"
+  walk_wait 40 "the local copy of $2" walk_local_copy_shown "$2"
+}
+if choose_item 1 spring_1 && choose_item 2 spring_2; then
+  walk_move $((WALK_W / 2)) $((WALK_H / 2))
+  sleep 3
+  wakeups_at_rest "$reader" "$IDLE_SECONDS" && reader_wake3=$WAKEUPS_PER_S
+fi
+walk_note "reader at rest after three items: ${reader_wake3:-?} wakeups a second"
 walk_stop "$reader"
 
 site="${WALK_SITE_URL}vostrim1/actu/data_morvane"
@@ -156,20 +209,48 @@ sleep 5
 mapfile -t pids < <(family "$base")
 base_pss=$(pss_kb "${pids[@]}")
 walk_note "baseline with the item's page: ${#pids[@]} processes, ${base_pss} kB Pss; idle for ${IDLE_SECONDS}s"
-c0=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
-sleep "$IDLE_SECONDS"
-c1=$(cpu_ticks "${pids[@]}"); cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
-breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
-base_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+base_cpu=""; base_wake=""
+if [ "${#pids[@]}" -gt 0 ] && c0=$(cpu_ticks "${pids[@]}"); then
+  cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
+  wakeups_at_rest "$base" "$IDLE_SECONDS" && base_wake=$WAKEUPS_PER_S
+  if kill -0 "$base" 2>/dev/null && c1=$(cpu_ticks "${pids[@]}"); then
+    cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
+    breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
+    base_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+  fi
+fi
 walk_stop "$base"
 
 # --- report -----------------------------------------------------------------------------
 launch_ratio=$(ratio "$launch_reader" "$launch_base")
 pss_ratio=$(ratio "$reader_pss" "$base_pss")
-verdict() { awk -v v="$1" -v t="$2" 'BEGIN {print (v + 0 <= t + 0) ? "met" : "NOT met"}'; }
+unmeasured=0
+# met / NOT met against an upper bound; "not measured" when the figure is missing.
+verdict() {
+  if [ -z "$1" ]; then
+    unmeasured=1
+    echo "not measured"
+  else
+    awk -v v="$1" -v t="$2" 'BEGIN {print (v + 0 <= t + 0) ? "met" : "NOT met"}'
+  fi
+}
+# Numbers of a process's figure, or "-" for one that was not measured.
+shown() { [ -n "$1" ] && echo "$1" || echo "-"; }
+v_launch=$(verdict "$launch_ratio" 1.10)
+v_cpu=$(verdict "$reader_cpu" 0.499)
+v_pss=$(verdict "$pss_ratio" 1.10)
+v_wake1=$(verdict "$reader_wake1" 3)
+v_wake3=$(verdict "$reader_wake3" 3)
 echo
 echo "whole-program figures (medians of $RUNS launches; idle over ${IDLE_SECONDS}s)"
-printf '  %-34s %10s %10s %7s  %s\n' "" reader baseline ratio target
-printf '  %-34s %8s ms %7s ms %7s  <= 1.10 (%s)\n' "launch to intro page painted" "$launch_reader" "$launch_base" "$launch_ratio" "$(verdict "$launch_ratio" 1.10)"
-printf '  %-34s %9s%% %9s%% %7s  < 0.5%% of a core (%s)\n' "CPU idle in the reading phase" "$reader_cpu" "$base_cpu" "-" "$(verdict "$reader_cpu" 0.499)"
-printf '  %-34s %7s kB %7s kB %7s  <= 1.10 (%s)\n' "memory (Pss) after an item shown" "$reader_pss" "$base_pss" "$pss_ratio" "$(verdict "$pss_ratio" 1.10)"
+printf '  %-38s %10s %10s %7s  %s\n' "" reader baseline ratio target
+printf '  %-38s %8s ms %7s ms %7s  <= 1.10 (%s)\n' "launch to intro page painted" "$(shown "$launch_reader")" "$(shown "$launch_base")" "$(shown "$launch_ratio")" "$v_launch"
+printf '  %-38s %9s%% %9s%% %7s  < 0.5%% of a core (%s)\n' "CPU idle in the reading phase" "$(shown "$reader_cpu")" "$(shown "$base_cpu")" "-" "$v_cpu"
+printf '  %-38s %7s kB %7s kB %7s  <= 1.10 (%s)\n' "memory (Pss) after an item shown" "$(shown "$reader_pss")" "$(shown "$base_pss")" "$(shown "$pss_ratio")" "$v_pss"
+printf '  %-38s %8s/s %8s/s %7s  <= 3/s (%s)\n' "main thread wakeups at rest, 1 item" "$(shown "$reader_wake1")" "$(shown "$base_wake")" "-" "$v_wake1"
+printf '  %-38s %8s/s %8s/s %7s  <= 3/s (%s)\n' "main thread wakeups at rest, 3 items" "$(shown "$reader_wake3")" "$(shown "$base_wake")" "-" "$v_wake3"
+[ -n "$base_wake" ] || { echo "  the baseline's wakeups were not measured"; unmeasured=1; }
+if [ "$unmeasured" -ne 0 ]; then
+  echo "FAILED: a figure could not be measured; this run proves nothing about it"
+  exit 1
+fi
