@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "demo/server/slow_pace.h"
+
 namespace {
 
 struct Config {
@@ -97,12 +99,14 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
-// A body sent in pieces at the slow rate.
+// A body sent in pieces at the slow rate: each tick sends what the rate has
+// made due since the start, so any rate from 1 byte a second is kept.
 struct SlowBody {
   SoupServerMessage* msg = nullptr;
   GBytes* bytes = nullptr;
   gsize sent = 0;
-  gsize step = 1;
+  long rate = 1;
+  gint64 startUs = 0;
   guint source = 0;
 };
 
@@ -110,10 +114,12 @@ gboolean slowTick(gpointer data) {
   auto* slow = static_cast<SlowBody*>(data);
   gsize size = 0;
   const auto* all = static_cast<const char*>(g_bytes_get_data(slow->bytes, &size));
-  gsize piece = std::min(slow->step, size - slow->sent);
+  const gsize due =
+      site::slowBytesDue(static_cast<std::uint64_t>(slow->rate), g_get_monotonic_time() - slow->startUs, size);
+  if (due <= slow->sent) return G_SOURCE_CONTINUE;
   SoupMessageBody* body = soup_server_message_get_response_body(slow->msg);
-  if (piece > 0) soup_message_body_append(body, SOUP_MEMORY_COPY, all + slow->sent, piece);
-  slow->sent += piece;
+  soup_message_body_append(body, SOUP_MEMORY_COPY, all + slow->sent, due - slow->sent);
+  slow->sent = due;
   bool done = slow->sent >= size;
   if (done) {
     soup_message_body_complete(body);
@@ -137,13 +143,14 @@ void sendSlow(SoupServerMessage* msg, GBytes* bytes, long rate) {
   auto* slow = new SlowBody;
   slow->msg = msg;
   slow->bytes = bytes;
-  slow->step = std::max<gsize>(1, static_cast<gsize>(rate) * kSlowTickMs / 1000);
+  slow->rate = rate;
   g_signal_connect(msg, "finished", G_CALLBACK(slowFinished), slow);
   if (g_bytes_get_size(bytes) == 0) {
     soup_message_body_complete(soup_server_message_get_response_body(msg));
     return;
   }
   soup_server_message_pause(msg);
+  slow->startUs = g_get_monotonic_time();
   slow->source = g_timeout_add(kSlowTickMs, slowTick, slow);
 }
 

@@ -65,6 +65,14 @@ check_alive=$(curl -s -o /dev/null -w '%{http_code}' "${WALK_SITE_URL}$base/inde
 [ "$check_alive" = 200 ] || walk_fail "server gone after a client hung up"
 walk_stop_site
 
+# A slow rate is kept: one byte a second gives at most two bytes in two
+# seconds (one byte every tick of 50 ms would have given forty).
+walk_start_site "$bindir/morvane-site" --root "$E2E_SITE_ROOT" --slow 1 127.0.0.1:0 || walk_fail "slow server"
+curl -s -m 2 -o "$WALK_TMP/slow1" "${WALK_SITE_URL}$base/harbour/harbour_quay.jpg"
+got=$(stat -c %s "$WALK_TMP/slow1" 2>/dev/null || echo 0)
+[ "$got" -le 3 ] || walk_fail "--slow 1 sent $got bytes in two seconds"
+walk_stop_site
+
 # --status: every request gets that answer, with a page.
 walk_start_site "$bindir/morvane-site" --root "$E2E_SITE_ROOT" --status 500 127.0.0.1:0 || walk_fail "failing server"
 url=$WALK_SITE_URL
