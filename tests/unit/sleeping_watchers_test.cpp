@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SleepingWatchers,
                                             item(9000, "market", kEntries),
                                             item(13000, "river_2", {"x.png"}),
                                             item(16000, "garden", kEntries)}),
-                                      21000, 41000},
+                                      21000, 31000},
                              // A download skipped half-way, a second item chosen while the first
                              // loads, a failed entry, and an empty title.
                              Scenario{"download",
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SleepingWatchers,
                                              {5100, [](WindowWorld& w) { answerAll(w, kEntries); }},
                                              {5300, [](WindowWorld& w) { menuTitle(w, ""); }},
                                              {5700, [](WindowWorld& w) { mainTitle(w, "done"); }}}}),
-                                      9000, 29000},
+                                      9000, 19000},
                              // The pointer: the strip and panel brought back, the menu button, the
                              // panel left, the idle countdown and the hover pictures.
                              Scenario{"toolbar",
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SleepingWatchers,
                                              {9000, [](WindowWorld& w) { w.w().canvas("fer1").raiseMouseEnter(); }},
                                              {9100, [](WindowWorld& w) { w.w().canvas("fer2").raiseMouseExit(); }},
                                              {9300, [](WindowWorld& w) { w.w().raiseMouseMove(101, 100); }}}}),
-                                      17000, 37000},
+                                      17000, 27000},
                              // The close button's five seconds, with titles still arriving.
                              Scenario{"closing",
                                       join({toMenu(),
