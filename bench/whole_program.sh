@@ -52,6 +52,22 @@ breakdown() {  # breakdown BEFORE AFTER: per-process CPU % over the idle period
     '{printf "    %-22s %6.2f%%\n", $2 " (" $1 ")", ($5 - $3) / hz / s * 100}' >&2
 }
 
+# Over IDLE_SECONDS of rest: the CPU % of a process and its family (into
+# IDLE_CPU) and the wakeups a second of its main thread (IDLE_WAKE); each
+# stays empty when it could not be measured.
+idle_measure() {  # idle_measure PID FAMILY_PIDS...
+  local root=$1 c0 c1
+  shift
+  IDLE_CPU=""; IDLE_WAKE=""
+  [ "$#" -gt 0 ] && c0=$(cpu_ticks "$@") || return 1
+  cpu_each "$@" >"$WALK_TMP/cpu0"
+  wakeups_at_rest "$root" "$IDLE_SECONDS" && IDLE_WAKE=$WAKEUPS_PER_S
+  kill -0 "$root" 2>/dev/null && c1=$(cpu_ticks "$@") || return 1
+  cpu_each "$@" >"$WALK_TMP/cpu1"
+  breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
+  IDLE_CPU=$(awk -v d=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
+}
+
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 # A ratio of two measured figures; "" when either is missing or not positive.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "" && b != "" && a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b}'; }
@@ -113,17 +129,8 @@ sleep 3
 mapfile -t pids < <(family "$reader")
 reader_pss=$(pss_kb "${pids[@]}")
 walk_note "reader with an item shown: ${#pids[@]} processes, ${reader_pss} kB Pss; idle for ${IDLE_SECONDS}s"
-hz=$(getconf CLK_TCK)
-reader_cpu=""; reader_wake1=""; reader_wake3=""
-if [ "${#pids[@]}" -gt 0 ] && c0=$(cpu_ticks "${pids[@]}"); then
-  cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
-  wakeups_at_rest "$reader" "$IDLE_SECONDS" && reader_wake1=$WAKEUPS_PER_S
-  if kill -0 "$reader" 2>/dev/null && c1=$(cpu_ticks "${pids[@]}"); then
-    cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
-    breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
-    reader_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
-  fi
-fi
+idle_measure "$reader" "${pids[@]}"
+reader_cpu=$IDLE_CPU; reader_wake1=$IDLE_WAKE; reader_wake3=""
 walk_note "reader at rest after one item: ${reader_wake1:-?} wakeups a second"
 
 # Two more items, each shown from its local copy, then the same rest.
@@ -153,16 +160,8 @@ sleep 5
 mapfile -t pids < <(family "$base")
 base_pss=$(pss_kb "${pids[@]}")
 walk_note "baseline with the item's page: ${#pids[@]} processes, ${base_pss} kB Pss; idle for ${IDLE_SECONDS}s"
-base_cpu=""; base_wake=""
-if [ "${#pids[@]}" -gt 0 ] && c0=$(cpu_ticks "${pids[@]}"); then
-  cpu_each "${pids[@]}" >"$WALK_TMP/cpu0"
-  wakeups_at_rest "$base" "$IDLE_SECONDS" && base_wake=$WAKEUPS_PER_S
-  if kill -0 "$base" 2>/dev/null && c1=$(cpu_ticks "${pids[@]}"); then
-    cpu_each "${pids[@]}" >"$WALK_TMP/cpu1"
-    breakdown "$WALK_TMP/cpu0" "$WALK_TMP/cpu1"
-    base_cpu=$(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.2f", d / hz / s * 100}')
-  fi
-fi
+idle_measure "$base" "${pids[@]}"
+base_cpu=$IDLE_CPU; base_wake=$IDLE_WAKE
 walk_stop "$base"
 
 # --- report -----------------------------------------------------------------------------

@@ -146,23 +146,23 @@ TEST_F(TimerTest, SleepingWatcherRunsOnlyTheTicksThatCouldSeeAChange) {
   };
   auto nothing = [](int) {};
   auto still = [](VirtualClock&, Timer&) {};
+  // The other timer changes the state once, at that time.
+  auto changeAt = [](int ms) {
+    return [ms](VirtualClock&, Timer& other) {
+      other.setPeriod(ms);
+      other.Action = [](Timer&) { platform::watchedStateChanged(); };
+      other.setMode(1);
+    };
+  };
   const std::vector<std::string> every{"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"};
   std::vector<Case> cases = {
       {"asleep after a tick that changed nothing; a change at 450 wakes it at 500",
        nothing,
-       [](VirtualClock&, Timer& other) {
-         other.setPeriod(450);
-         other.Action = [](Timer&) { platform::watchedStateChanged(); };
-         other.setMode(1);
-       },
+       changeAt(450),
        {"100", "500"}},
       {"a change by a timer due at the same tick, armed before it, is seen in that turn",
        nothing,
-       [](VirtualClock&, Timer& other) {
-         other.setPeriod(300);
-         other.Action = [](Timer&) { platform::watchedStateChanged(); };
-         other.setMode(1);
-       },
+       changeAt(300),
        {"100", "300"}},
       {"a change between two runs of the loop wakes it at its next tick",
        nothing,
