@@ -51,18 +51,21 @@ void DataRoom::start(platform::HTTPSocket& s, const std::string& url, const plat
   facts.disk = platform::diskSpaceOf(*dataFolder());
   const Room room = roomLeft(downloadLimits(), facts);
   const std::int64_t bound = std::min(usual, room.bytes);
-  if (room.bytes < usual) {
-    platform::DebugMessage("Data folder: room for " + std::to_string(room.bytes) + " bytes at " + url + " (" +
-                           room.limit + ")");
-  }
-  held_[s.Name()] = Held{bound, file ? file->path() : std::string()};
+  held_[s.Name()] = Held{bound, file ? file->path() : std::string(), url, room.bytes < usual ? room.limit : ""};
   s.setBodyLimit(bound);
   s.Get(url, file);
 }
 
 void DataRoom::settled(const platform::HTTPSocket& s, const platform::FolderItemPtr& file) {
-  held_.erase(s.Name());
-  if (file) kept_ = kept() + file->Length();
+  const bool stays = file && file->Exists();
+  if (stays) kept_ = kept() + file->Length();
+  const auto h = held_.find(s.Name());
+  if (h == held_.end()) return;
+  if (!stays && !h->second.limit.empty()) {
+    platform::DebugMessage("Data folder: " + h->second.url + " had room for " + std::to_string(h->second.bytes) +
+                           " bytes (" + h->second.limit + ")");
+  }
+  held_.erase(h);
 }
 
 void DataRoom::released(const platform::HTTPSocket& s) { held_.erase(s.Name()); }

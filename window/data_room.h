@@ -50,10 +50,11 @@ class DataRoom {
  public:
   // Starts s.Get(url, file) bounded by the lesser of usual and the room
   // left, and holds that room for the request until it is settled or
-  // released. The file that stands at the name now is replaced. A room
-  // below usual is traced.
+  // released. The file that stands at the name now is replaced.
   void start(platform::HTTPSocket& s, const std::string& url, const platform::FolderItemPtr& file, std::int64_t usual);
   // The socket's request ended: its file, if it is still there, is kept.
+  // A request that kept nothing while the room set its bound is traced
+  // with what set it.
   void settled(const platform::HTTPSocket& s, const platform::FolderItemPtr& file);
   // The socket's request was abandoned and its file removed.
   void released(const platform::HTTPSocket& s);
@@ -67,6 +68,8 @@ class DataRoom {
   struct Held {
     std::int64_t bytes = 0;  // the room the request may fill
     std::string path;        // its file, not counted until it is kept
+    std::string url;
+    std::string limit;  // what set the bound, when the room did
   };
   std::optional<std::int64_t> kept_;
   std::map<std::string, Held> held_;  // the running requests, by socket

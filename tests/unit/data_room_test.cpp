@@ -129,9 +129,13 @@ TEST_F(DataFolderRoom, ItemsFillTheFolderToItsBoundThenTheirRequestsFail) {
   EXPECT_EQ(limitOf("charge"), 5);
   trace.lines.clear();
   ScriptedHttpEngine::complete(entryReq("abc", "c.jpg"), body("c.jpg"));
-  ASSERT_EQ(trace.lines.size(), 1u);
+  const std::string kept = std::to_string(downloadLimits().folderBytes - 5);
+  const std::string bound = "(the folder's bound of " + std::to_string(downloadLimits().folderBytes) + " bytes, ";
+  ASSERT_EQ(trace.lines.size(), 2u);
   EXPECT_EQ(trace.lines[0],
             "HTTPSocket charge: " + entryUrl("abc", "c.jpg") + ": the body passes the bound of 5 bytes");
+  EXPECT_EQ(trace.lines[1],
+            "Data folder: " + entryUrl("abc", "c.jpg") + " had room for 5 bytes " + bound + kept + " kept)");
   EXPECT_FALSE(has("image_actu/abc/c.jpg"));
   EXPECT_EQ(read("image_actu/abc/b.jpg"), body("b.jpg"));
   EXPECT_LE(onDisk(), downloadLimits().folderBytes);
@@ -139,8 +143,7 @@ TEST_F(DataFolderRoom, ItemsFillTheFolderToItsBoundThenTheirRequestsFail) {
   EXPECT_FALSE(has("abc_ok"));
   EXPECT_TRUE(armed("Tvisu1"));
 
-  // The next item's list gets the 5 bytes, fails as a failed list does, and
-  // says why it was bounded.
+  // The next item's list gets the 5 bytes and fails as a failed list does.
   trace.lines.clear();
   chooseNow("def");
   EXPECT_EQ(limitOf("mySocket"), 5);
@@ -149,10 +152,8 @@ TEST_F(DataFolderRoom, ItemsFillTheFolderToItsBoundThenTheirRequestsFail) {
   EXPECT_EQ(w().list("L1").ListCount(), 0);
   EXPECT_TRUE(armed("Tvisu1"));
   ASSERT_EQ(trace.lines.size(), 2u);
-  EXPECT_EQ(trace.lines[0], "Data folder: room for 5 bytes at " + listUrl("def") + " (the folder's bound of " +
-                                std::to_string(downloadLimits().folderBytes) + " bytes, " + std::to_string(onDisk()) +
-                                " kept)");
-  EXPECT_EQ(trace.lines[1].rfind("HTTPSocket mySocket: " + listUrl("def") + ": the body passes the bound", 0), 0u);
+  EXPECT_EQ(trace.lines[0], "HTTPSocket mySocket: " + listUrl("def") + ": the body passes the bound of 5 bytes");
+  EXPECT_EQ(trace.lines[1], "Data folder: " + listUrl("def") + " had room for 5 bytes " + bound + kept + " kept)");
 
   // What is stored still shows; with room again, the item completes.
   downloadLimits().folderBytes += kMiB;
