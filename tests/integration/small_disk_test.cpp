@@ -14,12 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/core/event_loop.h"
-#include "platform/core/text.h"
-#include "tests/support/content_server.h"
-#include "tests/support/main_loop.h"
+#include "tests/support/served_window_fixture.h"
 #include "tests/support/trace_capture.h"
-#include "tests/support/window_fixture.h"
 #include "window/data_room.h"
 #include "window/download_limits.h"
 
@@ -54,33 +50,21 @@ ContentServer::Bodies items(int count) {
   return bodies;
 }
 
-class SmallDisk : public WindowFixture {
+class SmallDisk : public ServedWindowFixture {
  protected:
-  platform::GLibEventLoop glib;
-  std::unique_ptr<ContentServer> server;
-  std::unique_ptr<RedirectingEngine> engine;
   test_support::TraceCapture trace;
   bool mounted = false;
   std::int64_t lowestFree = 0;
 
   void SetUp() override {
-    WindowFixture::SetUp();
+    ServedWindowFixture::SetUp();
     // The temporary folder becomes the small file system.
     ASSERT_TRUE(mounted = mountTmpfs(tmpdir)) << std::strerror(errno);
-    server = std::make_unique<ContentServer>(items(5));
-    engine = std::make_unique<RedirectingEngine>(server->origin());
-    platform::setLoop(&glib);
-    platform::setHttpEngine(engine.get());
-    start();
-    w().label("lang").setText("eng");
+    serve(items(5));
     lowestFree = freeBytes();
   }
   void TearDown() override {
-    WindowFixture::TearDown();
-    runUntil([] { return platform::SoupHttpEngine::pendingRequests() == 0; }, 5000);
-    engine.reset();
-    server.reset();
-    downloadLimits() = DownloadLimits{};
+    ServedWindowFixture::TearDown();
     if (mounted) ::umount2(tmpdir.c_str(), MNT_DETACH);
     ::rmdir(tmpdir.c_str());
   }
@@ -106,19 +90,7 @@ class SmallDisk : public WindowFixture {
   // is idle again, noting the least free space seen on the way (after every
   // event, so after every piece written).
   bool download(const std::string& key) {
-    w().label("url").setText(platform::Replace(contentBase(), "http", "web") + key + "/load.html");
-    bool chosen = false;
-    platform::loop().schedule(0, [this, &chosen] {
-      w().timer("Tcharge").setMode(1);
-      w().timer("Tstop").setMode(1);
-      chosen = true;
-    });
-    auto idle = [this, &chosen] {
-      lowestFree = std::min(lowestFree, freeBytes());
-      return chosen && !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
-             !w().socket("mySocket").busy() && !w().socket("index").busy() && !w().socket("charge").busy();
-    };
-    return runUntil(idle, 30000);
+    return chooseAndWait(key, 30000, [this] { lowestFree = std::min(lowestFree, freeBytes()); });
   }
   bool has(const std::string& rel) { return std::filesystem::exists(dataPath() + "/" + rel); }
 
