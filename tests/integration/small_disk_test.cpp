@@ -128,6 +128,35 @@ TEST_F(SmallDisk, ItemsFillItDownToTheFloorAndNoFurther) {
   expectStillShows("it2");
 }
 
+TEST_F(SmallDisk, ItemsChosenInQuickSuccessionStayAboveTheFloor) {
+  // A menu page that chooses item after item without waiting: lists, local
+  // index files and entries of several items run side by side.
+  const std::int64_t floor = freeFloor(DownloadLimits{}, fileSystemBytes());
+  const auto watch = [this] { lowestFree = std::min(lowestFree, freeBytes()); };
+  for (int round = 0; round < 6; ++round) {
+    for (const char* key : {"it1", "it2", "it3", "it4", "it5"}) {
+      choose(key);
+      runUntil([&] { return watch(), false; }, 30);
+    }
+  }
+  for (const char* key : {"it5", "it4", "it3", "it2", "it1"}) ASSERT_TRUE(download(key)) << key;
+
+  EXPECT_GE(lowestFree, floor);
+  EXPECT_LT(freeBytes(), floor + kEntryBytes);
+  // A marker stands only beside an item that is whole.
+  int complete = 0;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string key = "it" + std::to_string(i);
+    if (!has(key + "_ok")) continue;
+    ++complete;
+    EXPECT_EQ(std::filesystem::file_size(dataPath() + "/document_actu/" + key + "/index.html"), kEntryBytes);
+    for (const char* name : {"p.htm", "q.jpg", "r.jpg"})
+      EXPECT_EQ(std::filesystem::file_size(dataPath() + "/image_actu/" + key + "/" + name), kEntryBytes) << key;
+  }
+  EXPECT_GE(complete, 3);
+  EXPECT_GE(trace.count(": the body passes the bound of "), 1);
+}
+
 TEST_F(SmallDisk, ItemsFillTheFolderUpToItsBound) {
   downloadLimits().folderBytes = 26 * kMiB;
   for (const char* key : {"it1", "it2", "it3"}) ASSERT_TRUE(download(key)) << key;

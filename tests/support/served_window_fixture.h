@@ -43,19 +43,24 @@ class ServedWindowFixture : public WindowFixture {
     downloadLimits() = DownloadLimits{};
   }
 
-  // Sets the menu title of item key, arms Tcharge and Tstop together inside
-  // one handler (as T2 does, so that they come due together) and runs the
-  // loop until no timer or socket of the pipeline is busy; watch, when given,
-  // runs after every event on the way. False when the pipeline was not idle
-  // within timeoutMs.
-  bool chooseAndWait(const std::string& key, int timeoutMs, const std::function<void()>& watch = {}) {
+  // Sets the menu title of item key and, at the loop's next turn, arms
+  // Tcharge and Tstop together inside one handler, as T2 does, so that they
+  // come due together; chosen, when given, is set then.
+  void choose(const std::string& key, bool* chosen = nullptr) {
     w().label("url").setText(platform::Replace(contentBase(), "http", "web") + key + "/load.html");
-    bool chosen = false;
-    platform::loop().schedule(0, [this, &chosen] {
+    platform::loop().schedule(0, [this, chosen] {
       w().timer("Tcharge").setMode(1);
       w().timer("Tstop").setMode(1);
-      chosen = true;
+      if (chosen) *chosen = true;
     });
+  }
+
+  // Chooses item key and runs the loop until no timer or socket of the
+  // pipeline is busy; watch, when given, runs after every event on the way.
+  // False when the pipeline was not idle within timeoutMs.
+  bool chooseAndWait(const std::string& key, int timeoutMs, const std::function<void()>& watch = {}) {
+    bool chosen = false;
+    choose(key, &chosen);
     auto idle = [&] {
       if (watch) watch();
       return chosen && !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
