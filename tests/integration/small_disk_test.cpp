@@ -142,7 +142,7 @@ TEST_F(SmallDisk, ItemsChosenInQuickSuccessionStayAboveTheFloor) {
   for (const char* key : {"it5", "it4", "it3", "it2", "it1"}) ASSERT_TRUE(download(key)) << key;
 
   EXPECT_GE(lowestFree, floor);
-  EXPECT_LT(freeBytes(), floor + kEntryBytes);
+  EXPECT_LT(freeBytes(), floor + kEntryBytes + kMiB);  // what one entry and the room kept aside leave
   // A marker stands only beside an item that is whole.
   int complete = 0;
   for (int i = 1; i <= 5; ++i) {
