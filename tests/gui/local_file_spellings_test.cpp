@@ -169,8 +169,13 @@ std::string probePage(const Folders& f, WaysOut& ways) {
          "out.join(' ');\n"
          "}\n"
          // Scripts, pictures and style sheets end with an event of their own;
-         // frames and objects get a while more once the folder's own are in.
-         "function check() { if (pending == 0 && Object.keys(own).length == 6) setTimeout(report, 700); }\n"
+         // once they have and the folder's own probes are in, the report waits
+         // until frames and objects have been quiet for 0.7 s.
+         "var quiet;\n"
+         "function check() {\n"
+         "  clearTimeout(quiet);\n"
+         "  if (pending == 0 && Object.keys(own).length == 6) quiet = setTimeout(report, 700);\n"
+         "}\n"
          "function add(kind, url) {\n"
          "  var e;\n"
          "  if (kind == 'script') { e = document.createElement('script'); e.src = url; }\n"
