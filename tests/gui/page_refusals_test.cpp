@@ -319,7 +319,9 @@ TEST_F(PageRefusals, FullScreenAndPointerLockAreRefused) {
     ASSERT_TRUE(test_support::runUntil([&] { return title().rfind("clicked", 0) == 0; })) << title();
     EXPECT_EQ(title().rfind("clicked full=false pointer=false ", 0), 0u) << title();
     EXPECT_EQ(title().find("change"), std::string::npos) << title();
-    if (c.line != nullptr) EXPECT_TRUE(trace.hasLineStartingWith(c.line));
+    if (c.line != nullptr) {
+      EXPECT_TRUE(trace.hasLineStartingWith(c.line));
+    }
   }
 }
 
