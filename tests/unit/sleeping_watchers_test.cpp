@@ -260,6 +260,8 @@ TEST_P(SleepingWatchers, SameTraceAsPollingAndFewWakeupsAtRest) {
   const double seconds = static_cast<double>(s.end - s.restFrom) / 1000.0;
   EXPECT_LE(static_cast<double>(sleeping.wakeupsAtRest) / seconds, 3.0) << "wakeups a second at rest, sleeping";
   EXPECT_GE(static_cast<double>(polling.wakeupsAtRest) / seconds, 20.0) << "wakeups a second at rest, polling";
+  RecordProperty("wakeupsPerSecondAtRestPolling", std::to_string(polling.wakeupsAtRest / seconds));
+  RecordProperty("wakeupsPerSecondAtRestSleeping", std::to_string(sleeping.wakeupsAtRest / seconds));
 }
 
 const std::vector<std::string> kEntries = {"a.jpg", "b.jpg", "c.css"};
@@ -267,7 +269,8 @@ const std::vector<std::string> kEntries = {"a.jpg", "b.jpg", "c.css"};
 INSTANTIATE_TEST_SUITE_P(Scenarios, SleepingWatchers,
                          ::testing::Values(
                              // Language, an item downloaded and shown by T1, the same item again
-                             // (complete), "credit", a second language title and several items.
+                             // (complete), "credit", a second language title, several items, and at
+                             // rest T1 polling for good, as after an item that Tok showed.
                              Scenario{"titles",
                                       join({toMenu(),
                                             item(3000, "harbour", kEntries),
@@ -278,8 +281,13 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SleepingWatchers,
                                              {7990, [](WindowWorld& w) { menuTitle(w, "menu"); }}},
                                             item(9000, "market", kEntries),
                                             item(13000, "river_2", {"x.png"}),
-                                            item(16000, "garden", kEntries)}),
-                                      21000, 31000},
+                                            item(16000, "garden", kEntries),
+                                            // The local copy's own title, then the complete item chosen
+                                            // again: T1, restarted, then polls for good.
+                                            {{19000, [](WindowWorld& w) { mainTitle(w, "Garden"); }},
+                                             {19500, [](WindowWorld& w) { menuTitle(w, "menu"); }},
+                                             {19800, [](WindowWorld& w) { menuTitle(w, itemTitle("garden")); }}}}),
+                                      22000, 32000},
                              // A download skipped half-way, a second item chosen while the first
                              // loads, a failed entry, and an empty title.
                              Scenario{"download",
