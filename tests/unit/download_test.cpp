@@ -213,6 +213,8 @@ const Transition kTable[] = {
      "list loading"},
 };
 
+void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }
+
 class PipelineTransition : public DownloadFixture, public ::testing::WithParamInterface<Transition> {};
 
 TEST_P(PipelineTransition, FromStateOnEvent) {
@@ -442,6 +444,8 @@ const CancelCase kCancels[] = {
     {"Finishing_StopFirst", toLastEntryLoading,
      [](F& f) { ScriptedHttpEngine::complete(f.entryReq("abc", "c.jpg"), F::body("c.jpg")); }, "finishing", true},
 };
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class Cancel : public DownloadFixture, public ::testing::WithParamInterface<CancelCase> {};
 
