@@ -51,6 +51,7 @@ class WindowFixture : public ::testing::Test {
   void TearDown() override {
     implicit::resetGen();
     app.reset();
+    platform::DebugMessageEnable(false);  // App::Open switched the trace on
     morvane::resources::reset();
     platform::setHttpEngine(nullptr);
     platform::setWebEngine(nullptr);

@@ -1,6 +1,7 @@
 // Menu panel, idle hiding, the ways out and the keep-awake report, in
 // simulated time.
 #include "platform/core/text.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
@@ -174,6 +175,7 @@ TEST_F(IdleHiding, CloseButtonQuitsFiveSecondsLaterWhateverThePageDoes) {
     auto& view = static_cast<platform::testing::ScriptedWebView&>(*g.w1);
     reading();
     g.setTop(0);
+    test_support::TraceCapture trace;
     if (page == Page::NoFrame) view.dropMainFrame();
     const std::size_t loadsBefore = view.frame().loads.size();
 
@@ -201,6 +203,16 @@ TEST_F(IdleHiding, CloseButtonQuitsFiveSecondsLaterWhateverThePageDoes) {
     fresh.advance(1);
     EXPECT_TRUE(fresh.quitRequested());
     EXPECT_EQ(fresh.exitCode(), 0);
+    if (page == Page::NoFrame) {
+      // Without a main frame nothing is loaded, and what reads the main
+      // view fails on every tick; the quit comes all the same.
+      EXPECT_GT(trace.lines.size(), 0u);
+      EXPECT_EQ(trace.count("morvane: unhandled exception: NilObjectException: main frame"),
+                static_cast<int>(trace.lines.size()))
+          << ::testing::PrintToString(trace.lines);
+    } else {
+      EXPECT_EQ(trace.lines, std::vector<std::string>{});
+    }
     implicit::resetGen();
     platform::setLoop(&clock);
   }
