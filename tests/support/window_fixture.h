@@ -82,6 +82,8 @@ class WindowFixture : public ::testing::Test {
   platform::testing::ScriptedWebView& menuView() { return web.view(1); }
   std::string text(const char* label) { return w().label(label).Text(); }
   bool armed(const char* timer) { return w().timer(timer).armed(); }
+  // A timer's period as the control table created it (until a test changes it).
+  int period(const char* timer) { return w().timer(timer).Period(); }
   platform::FolderItemPtr data() { return dataFolder(); }
   std::string dataPath() { return dataFolder()->path(); }
 };

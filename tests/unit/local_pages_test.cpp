@@ -86,7 +86,7 @@ TEST_F(LocalPages, BuilderMatchesTheFixturesAndFollowsTheContentBase) {
 TEST_F(LocalPages, GeometryTimerAndIntroOnA1280x800Screen) {
   desktop.size = {1280, 800};
   gen& w = start();
-  clock.advance(99);
+  clock.advance(period("debut") - 1);
   EXPECT_FALSE(fs::exists(dataPath() + "/intro.htm"));
   EXPECT_TRUE(mainView().frame().loads.empty());
   clock.advance(1);

@@ -66,7 +66,7 @@ TEST_F(TitleSignals, TtimeStartsBothWatchersOneSecondAfterTheIntroPage) {
   ASSERT_EQ(mainLoads().size(), 1u);  // the intro page, at 100 ms
   EXPECT_FALSE(w.bar("P1").Visible());
   EXPECT_FALSE(w.bar("P11").Visible());
-  clock.advance(999);
+  clock.advance(period("Ttime") - 1);
   EXPECT_FALSE(armed("T1"));
   EXPECT_FALSE(armed("T2"));
   w.setTop(5);

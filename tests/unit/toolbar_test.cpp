@@ -27,7 +27,7 @@ class Toolbar : public WindowFixture {
   // Starts the toolbar's downloading state, as the download does.
   void downloadStarts() {
     w().timer("Tvisu2").setMode(1);
-    clock.advance(100);
+    clock.advance(period("Tvisu2"));
   }
   // Skip images shown, as a string: "1", "3", "12"...
   std::string skipShown() {
@@ -111,22 +111,28 @@ TEST_F(Toolbar, LeavingTheSkipHoverImageWhenItIsNotUpChangesNothing) {
 
 TEST_F(Toolbar, DownloadingStateShowsBarsAndBlinksForTwoPointEightSeconds) {
   gen& g = w();
-  downloadStarts();  // t = 100: tsk every 400 ms, tst once at 2900
+  downloadStarts();  // from here: a step every period of tsk, the end after one of tst
   EXPECT_EQ(g.label("titre").Left(), 90);
   EXPECT_TRUE(g.bar("P1").Visible());
   EXPECT_TRUE(g.bar("P11").Visible());
   EXPECT_TRUE(g.label("load").Visible());
   EXPECT_TRUE(shown(g, "skip1"));
 
-  // Steps at 500, 900, ..., 2500: the images alternate.
-  std::string seen;
-  for (int step = 1; step <= 6; ++step) {
-    clock.advance(400);
+  // 2800 ms of 400 ms steps: seven steps, the last one together with the end.
+  const int step = period("tsk");
+  ASSERT_EQ(period("tst") % step, 0);
+  const int steps = period("tst") / step;
+  ASSERT_EQ(steps % 2, 1);
+  // The steps before the end: the images alternate.
+  std::string seen, expected;
+  for (int i = 1; i < steps; ++i) {
+    clock.advance(step);
     seen += skipShown() + " ";
+    expected += i % 2 ? "3 " : "1 ";
   }
-  EXPECT_EQ(seen, "3 1 3 1 3 1 ");
-  // 2900: tsk and tst fall due together (tsk armed first, so it fires first).
-  clock.advance(400);
+  EXPECT_EQ(seen, expected);
+  // tsk and tst fall due together (tsk armed first, so it fires first).
+  clock.advance(step);
   EXPECT_TRUE(shown(g, "skip1"));
   EXPECT_TRUE(hidden(g, "skip3"));
   EXPECT_FALSE(armed("tsk"));
@@ -139,12 +145,13 @@ TEST_F(Toolbar, DownloadingStateShowsBarsAndBlinksForTwoPointEightSeconds) {
 TEST_F(Toolbar, BlinkEndsOnTheNormalImageWhenTheEndFiresBeforeTheLastStep) {
   gen& g = w();
   // The downloading state's steps, with the end armed before the steps so
-  // that it fires first when both fall due at 2800 ms.
+  // that it fires first when both fall due.
   g.timer("tst").setMode(1);
   g.timer("tsk").setMode(2);
-  for (int step = 1; step <= 6; ++step) clock.advance(400);
+  const int steps = period("tst") / period("tsk");
+  for (int i = 1; i < steps; ++i) clock.advance(period("tsk"));
   EXPECT_EQ(skipShown(), "1");
-  clock.advance(400);
+  clock.advance(period("tsk"));
   EXPECT_TRUE(shown(g, "skip1"));
   EXPECT_TRUE(hidden(g, "skip3"));
   EXPECT_FALSE(armed("tsk"));
@@ -155,7 +162,7 @@ TEST_F(Toolbar, BlinkEndsOnTheNormalImageWhenTheEndFiresBeforeTheLastStep) {
 TEST_F(Toolbar, BlinkEndWhileTheAlternateImageIsUpRestoresTheNormalImage) {
   gen& g = w();
   downloadStarts();
-  clock.advance(400);  // alternate image up
+  clock.advance(period("tsk"));  // alternate image up
   ASSERT_TRUE(shown(g, "skip3"));
   g.timer("tst").setMode(0);
   g.tst_Action(g.timer("tst"));
@@ -167,7 +174,7 @@ TEST_F(Toolbar, BlinkEndWhileTheAlternateImageIsUpRestoresTheNormalImage) {
 TEST_F(Toolbar, HoveringDuringTheBlinkStopsItForGood) {
   gen& g = w();
   downloadStarts();
-  clock.advance(400);  // alternate image up
+  clock.advance(period("tsk"));  // alternate image up
   ASSERT_TRUE(shown(g, "skip3"));
   g.canvas("skip1").raiseMouseEnter();
   EXPECT_TRUE(shown(g, "skip2"));
@@ -194,7 +201,7 @@ TEST_F(Toolbar, DownloadStartWhileTheHoverImageIsUpShowsBothImages) {
   EXPECT_TRUE(shown(g, "skip2"));
   EXPECT_TRUE(hidden(g, "skip3"));
   EXPECT_EQ(g.canvas("skip1").Left(), g.canvas("skip2").Left());
-  clock.advance(400);
+  clock.advance(period("tsk"));
   EXPECT_TRUE(hidden(g, "skip1"));
   EXPECT_TRUE(shown(g, "skip3"));
   EXPECT_TRUE(shown(g, "skip2"));
@@ -203,14 +210,14 @@ TEST_F(Toolbar, DownloadStartWhileTheHoverImageIsUpShowsBothImages) {
 TEST_F(Toolbar, StateWithoutDownloadClearsTheToolbar) {
   gen& g = w();
   downloadStarts();
-  clock.advance(400);
+  clock.advance(period("tsk"));
   g.label("load").setText("42%");
   g.label("titre").setText("Some caption");
   g.canvas("skip1").raiseMouseEnter();  // hover image up too
   g.timer("Tvisu2").setMode(1);         // blink restarted
-  clock.advance(100);
+  clock.advance(period("Tvisu2"));
   g.timer("Tvisu1").setMode(1);
-  clock.advance(100);
+  clock.advance(period("Tvisu1"));
   EXPECT_EQ(g.label("load").Text(), "");
   EXPECT_EQ(g.label("titre").Text(), "");
   for (const char* n : {"skip1", "skip2", "skip3"}) EXPECT_TRUE(hidden(g, n)) << n;
@@ -220,7 +227,7 @@ TEST_F(Toolbar, StateWithoutDownloadClearsTheToolbar) {
   EXPECT_EQ(g.label("titre").Left(), 5);
   EXPECT_FALSE(armed("tsk"));
   EXPECT_FALSE(armed("tst"));
-  clock.advance(3000);
+  clock.advance(period("tst") + period("tsk"));
   EXPECT_EQ(skipShown(), "");
 }
 
@@ -294,7 +301,7 @@ TEST_F(Toolbar, SkipTable) {
     }
     EXPECT_EQ(isComplete(names), c.marker);
 
-    clock.advance(100);  // the toolbar without a download
+    clock.advance(period("Tvisu1"));  // the toolbar without a download
     for (const char* n : {"skip1", "skip2", "skip3"}) EXPECT_TRUE(hidden(g, n)) << n;
   }
 }
