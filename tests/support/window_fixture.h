@@ -70,10 +70,10 @@ class WindowFixture : public ::testing::Test {
     app->Open();
     return w;
   }
-  // Start-up and the local pages (debut fires 100 ms after the window opened).
+  // Start-up and the local pages (debut fires one period after the window opened).
   gen& startWithPages() {
     gen& w = start();
-    clock.advance(100);
+    clock.advance(period("debut"));
     return w;
   }
 

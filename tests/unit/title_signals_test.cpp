@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 class TitleSignals : public WindowFixture {
  protected:
-  // Start-up, the local pages (now 100 ms) and Ttime (now 1100 ms): from here
-  // T1 ticks every 20 ms and T2 every 100 ms, each step below landing on a tick.
+  // Start-up, the local pages and Ttime: from here T1 ticks every period of
+  // T1 and T2 every period of T2, each step below landing on a tick.
   gen& running() {
     startWithPages();
-    clock.advance(1000);
+    clock.advance(period("Ttime"));
     return w();
   }
   // The menu title of an item of the content server.
@@ -30,12 +30,12 @@ class TitleSignals : public WindowFixture {
   // Shows a main page with that title and lets T1 tick once.
   void mainTitle(std::optional<std::string> t) {
     mainView().frame().setTitle(std::move(t));
-    clock.advance(20);
+    clock.advance(period("T1"));
   }
   // Shows a menu page with that title and lets T2 tick once.
   void menuTitle(std::optional<std::string> t) {
     menuView().frame().setTitle(std::move(t));
-    clock.advance(100);
+    clock.advance(period("T2"));
   }
   // From the start to the menu in the given language; T2 has seen "menu".
   void toMenu(const char* languageTitle) {
@@ -402,7 +402,7 @@ TEST_F(TitleSignals, CaptionIsLeftAloneWithoutADocumentOrTitle) {
 TEST_F(TitleSignals, T22CopiesUrlIntoVerif) {
   start();
   w().label("url").setText("something");
-  clock.advance(100);
+  clock.advance(period("T22"));
   EXPECT_EQ(text("verif"), "something");
 }
 
@@ -411,12 +411,12 @@ TEST_F(TitleSignals, T22CopiesUrlIntoVerif) {
 class ChosenItem : public DownloadFixture {
  protected:
   void SetUp() override {
-    DownloadFixture::SetUp();  // the local pages are written (now 100 ms)
-    clock.advance(1000);       // Ttime starts both watchers
+    DownloadFixture::SetUp();        // the local pages are written
+    clock.advance(period("Ttime"));  // Ttime starts both watchers
     mainView().frame().setTitle("Progress...");
-    clock.advance(20);
+    clock.advance(period("T1"));
     menuView().frame().setTitle("menu");
-    clock.advance(100);
+    clock.advance(period("T2"));
   }
   std::string copyOf(const std::string& key) {
     return platform::NewURLFromFile(localIndexFile(itemNames(listUrl(key))))->Str();
@@ -455,7 +455,7 @@ TEST_F(ChosenItem, ADoneInfoPageBeforeTheDownloadStartsNeverShowsThePreviousItem
   // Item a: its download outlasts T11, so T1 polls "done" without a marker,
   // and Tok shows the copy.
   chooseInMenu("a");
-  clock.advance(1100);
+  clock.advance(period("T11") + period("Tcharge"));  // T11 has restarted T1
   ASSERT_TRUE(armed("T1"));
   EXPECT_EQ(text("indic"), "done");
   answerItem("a", {"a.htm", "a.jpg"});
@@ -473,11 +473,11 @@ TEST_F(ChosenItem, ADoneInfoPageBeforeTheDownloadStartsNeverShowsThePreviousItem
   }
   ASSERT_EQ(text("www"), listUrl("b"));
   EXPECT_TRUE(armed("T1"));  // nothing shown: still watching
-  clock.advance(100);
+  clock.advance(period("T2"));
   EXPECT_EQ(loadsOf(copyOf("b"), mark), 0);  // not downloaded yet
 
   answerItem("b", {"b.htm", "b.jpg"});
-  clock.advance(100);
+  clock.advance(period("T2"));
   EXPECT_EQ(loadsOf(copyOf("b"), mark), 1);
   EXPECT_EQ(loadsOf(copyOf("a"), mark), 0);
   EXPECT_EQ(mainView().frame().lastLoad(), copyOf("b"));
@@ -486,17 +486,17 @@ TEST_F(ChosenItem, ADoneInfoPageBeforeTheDownloadStartsNeverShowsThePreviousItem
 // Tok shows a copy on "done" only for the item the menu chose last.
 TEST_F(ChosenItem, TokOfTheEarlierItemAfterANewChoiceShowsNoCopy) {
   chooseInMenu("a");
-  clock.advance(1100);  // T11 has restarted T1, which reads "done"
+  clock.advance(period("T11") + period("Tcharge"));  // T11 has restarted T1, which reads "done"
   ScriptedHttpEngine::complete(listReq("a"), listBody("a", {"a.htm"}));
   ScriptedHttpEngine::complete(indexReq("a", "a.htm"), body("a.htm"));
-  clock.advance(10);  // Turl: the one entry is requested
+  clock.advance(period("Turl"));  // the one entry is requested
   // b is chosen; a's last entry arrives before Tcharge starts b.
   chooseInMenu("b");
   ScriptedHttpEngine::complete(entryReq("a", "a.htm"), body("a.htm"));
   ASSERT_TRUE(armed("Tok"));
   ASSERT_EQ(text("indic"), "done");
   const std::size_t mark = mainView().frame().loads.size();
-  clock.advance(10);
+  clock.advance(period("Tok"));
   EXPECT_EQ(loadsOf(copyOf("a"), mark), 0);
   EXPECT_TRUE(has("a_ok"));  // a is complete all the same
 }
@@ -505,7 +505,7 @@ TEST_F(ChosenItem, TokOfTheEarlierItemAfterANewChoiceShowsNoCopy) {
 // in www: it judges the item whose page it loads.
 TEST_F(ChosenItem, TheSkipBeforeTheDownloadStartsJudgesTheNewItem) {
   chooseInMenu("a");
-  clock.advance(1100);
+  clock.advance(period("T11") + period("Tcharge"));  // T11 has restarted T1
   answerItem("a", {"a.htm"});
   ASSERT_TRUE(has("a_ok"));
 
@@ -519,7 +519,7 @@ TEST_F(ChosenItem, TheSkipBeforeTheDownloadStartsJudgesTheNewItem) {
 
   // And the other way round: a complete item chosen while www names one
   // that is not: its local copy.
-  clock.advance(100);  // Tcharge starts b
+  clock.advance(period("Tcharge"));  // Tcharge starts b
   ASSERT_EQ(text("www"), listUrl("b"));
   write("c_ok", "\n");
   write("document_actu/c/index.html", body("c.htm"));
