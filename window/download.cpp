@@ -254,7 +254,8 @@ void gen::Tok_Action(Timer&) {
     arm(timer("Tvisu1"));
     return;
   }
-  if (textEquals(label("indic").Text(), "done")) {
+  // The copy is shown only while www still names the item the menu chose last.
+  if (textEquals(label("indic").Text(), "done") && namesChosenItem(label("www").Text(), label("url").Text())) {
     NavigateFile(localIndexFile(n));
     arm(timer("Tvisu1"));
   } else {

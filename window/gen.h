@@ -29,6 +29,9 @@ inline constexpr int kStripShown = 0;
 inline constexpr int kStripHidden = -22;
 inline constexpr int kPanelOut = 0;
 inline constexpr int kPanelIn = -120;
+// The idle timer trans's period: the control table creates trans with it, and
+// the window's MouseMove sets it again when it restarts the countdown.
+inline constexpr int kIdlePeriodMs = 7000;
 
 class gen : public platform::Window {
  public:

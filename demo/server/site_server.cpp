@@ -114,8 +114,9 @@ gboolean slowTick(gpointer data) {
   auto* slow = static_cast<SlowBody*>(data);
   gsize size = 0;
   const auto* all = static_cast<const char*>(g_bytes_get_data(slow->bytes, &size));
-  const gsize due =
-      site::slowBytesDue(static_cast<std::uint64_t>(slow->rate), g_get_monotonic_time() - slow->startUs, size);
+  // What is due by the end of this tick: the first piece goes at once.
+  const gint64 elapsedUs = g_get_monotonic_time() - slow->startUs + gint64{kSlowTickMs} * 1000;
+  const gsize due = site::slowBytesDue(static_cast<std::uint64_t>(slow->rate), elapsedUs, size);
   if (due <= slow->sent) return G_SOURCE_CONTINUE;
   SoupMessageBody* body = soup_server_message_get_response_body(slow->msg);
   soup_message_body_append(body, SOUP_MEMORY_COPY, all + slow->sent, due - slow->sent);
@@ -151,7 +152,8 @@ void sendSlow(SoupServerMessage* msg, GBytes* bytes, long rate) {
   }
   soup_server_message_pause(msg);
   slow->startUs = g_get_monotonic_time();
-  slow->source = g_timeout_add(kSlowTickMs, slowTick, slow);
+  // The first piece goes at once, the others one a tick.
+  if (slowTick(slow) == G_SOURCE_CONTINUE) slow->source = g_timeout_add(kSlowTickMs, slowTick, slow);
 }
 
 void logRequest(const Config& config, SoupServerMessage* msg, const char* path) {

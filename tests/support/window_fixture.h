@@ -54,6 +54,7 @@ struct WindowWorld {
     platform::setWatchersMaySleep(true);
     implicit::resetGen();
     app.reset();
+    platform::DebugMessageEnable(false);  // App::Open switched the trace on
     morvane::resources::reset();
     platform::setHttpEngine(nullptr);
     platform::setWebEngine(nullptr);
@@ -72,10 +73,10 @@ struct WindowWorld {
     app->Open();
     return w;
   }
-  // Start-up and the local pages (debut fires 100 ms after the window opened).
+  // Start-up and the local pages (debut fires one period after the window opened).
   gen& startWithPages() {
     gen& w = start();
-    clock.advance(100);
+    clock.advance(period("debut"));
     return w;
   }
 
@@ -84,6 +85,8 @@ struct WindowWorld {
   platform::testing::ScriptedWebView& menuView() { return web.view(1); }
   std::string text(const char* label) { return w().label(label).Text(); }
   bool armed(const char* timer) { return w().timer(timer).armed(); }
+  // A timer's period as the control table created it (until a test changes it).
+  int period(const char* timer) { return w().timer(timer).Period(); }
   platform::FolderItemPtr data() { return dataFolder(); }
   std::string dataPath() { return dataFolder()->path(); }
 };
