@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reader's own cost per entry of an item, with the real window on Xvfb
 # (1024 x 768) against a loopback server that answers at once
-# (bench/entry_server.py, headers and body in one write).
+# (entry_server, built from bench/entry_server.cpp: headers and body in one
+# write).
 #
 # For each count N (COUNTS, default "300 1000") the front item of the sample
 # site is replaced by N entries of 1 KiB; a fresh reader is started, English
@@ -17,14 +18,16 @@
 #   bench/entry_cost.sh [BUILD_DIR]      (default: build)
 #
 # Runs in a private network namespace (the content host's port is fixed by the
-# build). Needs python3 for the server.
+# build). Needs the benchmark option (MORVANE_BENCH, on by default). KEEP_LOGS=DIR keeps each run's
+# request log there ("requests.N": one "MONOTONIC_NS PATH" line a request).
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tests/support/walk.sh
 source "$repo/tests/support/walk.sh"
 bin=$(cd "${1:-$repo/build}" && pwd)
+server_bin=${SERVER_BIN:-$bin/entry_server}
 [ -x "$bin/morvane" ] || walk_fail "no morvane in $bin"
-command -v python3 >/dev/null || walk_fail "python3 is needed for the server"
+[ -x "$server_bin" ] || walk_fail "no entry_server in $bin (build with -DMORVANE_BENCH=ON)"
 walk_enter_namespace "$0" "$bin" || walk_note "no private network namespace; using the machine's network"
 
 COUNTS=${COUNTS:-300 1000}
@@ -59,7 +62,7 @@ measure() {  # measure N
   done
   : >"$log"
   : >"$WALK_TMP/server.out"
-  python3 "$repo/bench/entry_server.py" "$site" "$HOST" "$log" >"$WALK_TMP/server.out" 2>"$WALK_TMP/server.err" &
+  "$server_bin" "$site" "$HOST" "$log" >"$WALK_TMP/server.out" 2>"$WALK_TMP/server.err" &
   local server=$!
   WALK_PIDS+=("$server")
   walk_wait 20 "the server" grep -q serving "$WALK_TMP/server.out" || { cat "$WALK_TMP/server.err" >&2; walk_stop "$server"; return 1; }
@@ -76,6 +79,7 @@ measure() {  # measure N
   walk_stop "$server"
   [ "$ok" = 1 ] || return 1
   [ "$files" -eq "$n" ] || { walk_note "$files of $n entry files in the image folder"; return 1; }
+  [ -z "${KEEP_LOGS:-}" ] || cp "$log" "$KEEP_LOGS/requests.$n"
   MEASURED=$(awk -v n="$n" -v wait="$WAIT_MS" '
     $2 ~ /\/harbour\/e[0-9]+\.txt$/ { if (!count++) first = $1; last = $1 }
     END {

@@ -103,6 +103,7 @@ class WindowMirror final : public WindowObserver {
     glib::GObjectPtr<GtkWidget> area;  // drawing area of a label, canvas or list
     glib::GObjectPtr<GtkWidget> web;   // the hosted web view's widget
     Placed placed;
+    bool redrawDue = false;  // its picture or text changed since the last redraw
   };
 
   bool alive() const {
@@ -112,6 +113,8 @@ class WindowMirror final : public WindowObserver {
   void sync(Item& item);
   void syncWeb(Item& item, WebHost& host);
   bool placeWidget(GtkWidget* w, Placed& placed, bool shown, int left, int top, int width, int height);
+  void queueRedraw(Item& item);
+  void redrawDue();
   void restack();
   void applyCursor();
   void applyWebCursor(GtkWidget* web);
@@ -160,6 +163,10 @@ class WindowMirror final : public WindowObserver {
   double motionXRoot_ = 0, motionYRoot_ = 0;
   WebHost* pressed_ = nullptr;
   guint paintIdle_ = 0;
+  // Changes of pictures and texts are redrawn at most once a redraw period:
+  // the first at once, the ones that follow it together at the period's end.
+  guint redrawTimer_ = 0;
+  gint64 lastRedrawUs_ = 0;
   // What the content last showed: only a change of it is redrawn.
   int shownLeft_ = 0, shownTop_ = 0, shownWidth_ = -1, shownHeight_ = -1;
   Color shownBackColor_ = 0;
@@ -223,6 +230,7 @@ WindowMirror::WindowMirror(Window& w) : window_(&w) {
 
 WindowMirror::~WindowMirror() {
   if (paintIdle_ != 0) g_source_remove(paintIdle_);
+  if (redrawTimer_ != 0) g_source_remove(redrawTimer_);
   if (alive() && window_->observer() == this) window_->setObserver(nullptr);
   for (auto& [c, item] : items_) {
     releaseWeb(*item);
@@ -321,7 +329,39 @@ void WindowMirror::sync(Item& item) {
   const RectControl& c = *item.control;
   const bool shown = c.Visible() && c.Width() > 0 && c.Height() > 0;
   if (!placeWidget(item.area.get(), item.placed, shown, c.Left(), c.Top(), c.Width(), c.Height()) && shown) {
-    gtk_widget_queue_draw(item.area.get());
+    queueRedraw(item);
+  }
+}
+
+// The toolbar's bars and percentage change with every piece of an entry,
+// many times a frame; each frame costs the X server and this thread far more
+// than the few pixels drawn, so their redraws are gathered.
+void WindowMirror::queueRedraw(Item& item) {
+  constexpr gint64 kRedrawPeriodUs = 50 * 1000;
+  item.redrawDue = true;
+  if (redrawTimer_ != 0) return;
+  const gint64 wait = lastRedrawUs_ + kRedrawPeriodUs - g_get_monotonic_time();
+  if (wait <= 0) {
+    redrawDue();
+    return;
+  }
+  redrawTimer_ = g_timeout_add(
+      static_cast<guint>((wait + 999) / 1000),
+      [](gpointer d) -> gboolean {
+        auto* m = static_cast<WindowMirror*>(d);
+        m->redrawTimer_ = 0;
+        m->redrawDue();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WindowMirror::redrawDue() {
+  lastRedrawUs_ = g_get_monotonic_time();
+  for (auto& [c, item] : items_) {
+    if (!item->redrawDue) continue;
+    item->redrawDue = false;
+    if (item->area != nullptr) gtk_widget_queue_draw(item->area.get());
   }
 }
 
