@@ -42,21 +42,14 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
   return s;
 }
 
+// Pages, style sheets and lists by their names; the web engine tells
+// pictures by their bytes.
 const char* mimeType(const fs::path& p) {
-  static const std::map<std::string, const char*> types = {
-      {".html", "text/html; charset=utf-8"},
-      {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".svg", "image/svg+xml"},
-  };
-  auto it = types.find(p.extension().string());
-  return it != types.end() ? it->second : "application/octet-stream";
+  const std::string ext = p.extension().string();
+  if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".txt") return "text/plain; charset=utf-8";
+  return "application/octet-stream";
 }
 
 std::string answer(int status, const char* reason, const std::string& body, const std::string& type,
