@@ -470,7 +470,7 @@ TEST_F(SkipButtonUnderARestingPointer, BlinksItsWholeCourseAndTakesTheClick) {
   };
   w.timer("Tvisu2").setMode(1);
   ASSERT_TRUE(test_support::runUntil([&] { return blinkEnd != 0; }, 5000)) << "the blink was stopped";
-  EXPECT_GE(blinkEnd - blinkStart, 2700 * 1000);
+  EXPECT_GE(blinkEnd - blinkStart, (w.timer("tst").Period() - 100) * 1000) << "the whole blink";
   EXPECT_TRUE(skip1.Visible());
   EXPECT_FALSE(skip2.Visible());
 
