@@ -70,7 +70,11 @@ bool contains(const RectControl& c, int x, int y) {
 // window's size and background colour) at the window's Left and Top. Moving
 // the window moves the content on the stage, so it needs nothing of a window
 // manager. Each shown control is a child of the content with its own GDK
-// window, stacked in creation order.
+// window, stacked in creation order. A change of a control re-applies only
+// what changed: its place and size, or else its picture (a redraw of its own
+// rectangle; a web view draws itself). The pointer's enter and exit come from
+// pointer input only (motion, crossing, a button press): a control that shows,
+// hides or moves under a resting pointer raises nothing until the pointer acts.
 class WindowMirror final : public WindowObserver {
  public:
   explicit WindowMirror(Window& w);
@@ -87,11 +91,19 @@ class WindowMirror final : public WindowObserver {
   GtkWidget* content() const { return content_; }
 
  private:
+  // Where a widget was last put on the content, and whether it is shown.
+  struct Placed {
+    bool known = false;  // nothing applied yet: everything is applied
+    bool shown = false;
+    int left = 0, top = 0, width = 0, height = 0;
+  };
   struct Item {
     WindowMirror* mirror = nullptr;
     RectControl* control = nullptr;
     glib::GObjectPtr<GtkWidget> area;  // drawing area of a label, canvas or list
     glib::GObjectPtr<GtkWidget> web;   // the hosted web view's widget
+    Placed placed;
+    bool redrawDue = false;  // its picture or text changed since the last redraw
   };
 
   bool alive() const {
@@ -100,7 +112,9 @@ class WindowMirror final : public WindowObserver {
   }
   void sync(Item& item);
   void syncWeb(Item& item, WebHost& host);
-  void placeWidget(GtkWidget* w, const RectControl& c);
+  bool placeWidget(GtkWidget* w, Placed& placed, bool shown, int left, int top, int width, int height);
+  void queueRedraw(Item& item);
+  void redrawDue();
   void restack();
   void applyCursor();
   void applyWebCursor(GtkWidget* web);
@@ -113,7 +127,6 @@ class WindowMirror final : public WindowObserver {
   void pointerAt(double xRoot, double yRoot, bool motion);
   void pointerGone();
   void settleHover();
-  void queueSettleHover();
 
   static gboolean onDrawArea(GtkWidget* w, cairo_t* cr, gpointer data);
   static gboolean onDrawContent(GtkWidget* w, cairo_t* cr, gpointer data);
@@ -139,18 +152,21 @@ class WindowMirror final : public WindowObserver {
   std::unordered_map<Control*, std::unique_ptr<Item>> items_;
   // The control the pointer was last found over, and where the pointer last
   // was on the screen while over the toplevel: the control under it is
-  // looked for again whenever the window or a control changes.
+  // looked for again at the next pointer event.
   RectControl* hover_ = nullptr;
   bool pointerInside_ = false;
   double pointerXRoot_ = 0, pointerYRoot_ = 0;
   bool settling_ = false;
-  guint settleIdle_ = 0;
   // Where the last motion event was: only a motion event to another place is
   // a movement.
   bool motionKnown_ = false;
   double motionXRoot_ = 0, motionYRoot_ = 0;
   WebHost* pressed_ = nullptr;
   guint paintIdle_ = 0;
+  // Changes of pictures and texts are redrawn at most once a redraw period:
+  // the first at once, the ones that follow it together at the period's end.
+  guint redrawTimer_ = 0;
+  gint64 lastRedrawUs_ = 0;
   // What the content last showed: only a change of it is redrawn.
   int shownLeft_ = 0, shownTop_ = 0, shownWidth_ = -1, shownHeight_ = -1;
   Color shownBackColor_ = 0;
@@ -214,7 +230,7 @@ WindowMirror::WindowMirror(Window& w) : window_(&w) {
 
 WindowMirror::~WindowMirror() {
   if (paintIdle_ != 0) g_source_remove(paintIdle_);
-  if (settleIdle_ != 0) g_source_remove(settleIdle_);
+  if (redrawTimer_ != 0) g_source_remove(redrawTimer_);
   if (alive() && window_->observer() == this) window_->setObserver(nullptr);
   for (auto& [c, item] : items_) {
     releaseWeb(*item);
@@ -244,7 +260,6 @@ void WindowMirror::windowChanged() {
   shownHeight_ = w.Height();
   shownBackColor_ = w.BackColor();
   applyCursor();
-  queueSettleHover();
 }
 
 void WindowMirror::controlAdded(Control& c) {
@@ -263,33 +278,91 @@ void WindowMirror::controlAdded(Control& c) {
   items_[&c] = std::move(item);
   sync(ref);
   restack();
-  queueSettleHover();
 }
 
 void WindowMirror::controlChanged(Control& c) {
   auto it = items_.find(&c);
   if (it == items_.end()) return;
   sync(*it->second);
-  queueSettleHover();
 }
 
-void WindowMirror::placeWidget(GtkWidget* w, const RectControl& c) {
-  if (!c.Visible() || c.Width() <= 0 || c.Height() <= 0) {
+// Applies what differs from where the widget was last put; true when its
+// place, size or visibility changed (GTK then redraws what it uncovers and
+// covers). A move or resize re-lays out the whole content, so an unchanged
+// place is never applied again.
+bool WindowMirror::placeWidget(GtkWidget* w, Placed& placed, bool shown, int left, int top, int width, int height) {
+  const bool fresh = !placed.known;
+  placed.known = true;
+  if (!shown) {
+    if (!fresh && !placed.shown) return false;
+    placed.shown = false;
     gtk_widget_hide(w);
-    return;
+    return true;
   }
-  gtk_widget_set_size_request(w, c.Width(), c.Height());
-  gtk_fixed_move(GTK_FIXED(content_), w, c.Left(), c.Top());
-  gtk_widget_show(w);
-  gtk_widget_queue_draw(w);
+  bool changed = false;
+  if (fresh || width != placed.width || height != placed.height) {
+    gtk_widget_set_size_request(w, width, height);
+    placed.width = width;
+    placed.height = height;
+    changed = true;
+  }
+  if (fresh || left != placed.left || top != placed.top) {
+    gtk_fixed_move(GTK_FIXED(content_), w, left, top);
+    placed.left = left;
+    placed.top = top;
+    changed = true;
+  }
+  if (fresh || !placed.shown) {
+    gtk_widget_show(w);
+    placed.shown = true;
+    changed = true;
+  }
+  return changed;
 }
 
+// A control's notice is for one property: its place, or else what it shows.
 void WindowMirror::sync(Item& item) {
   if (auto* host = dynamic_cast<WebHost*>(item.control)) {
     syncWeb(item, *host);
     return;
   }
-  placeWidget(item.area.get(), *item.control);
+  const RectControl& c = *item.control;
+  const bool shown = c.Visible() && c.Width() > 0 && c.Height() > 0;
+  if (!placeWidget(item.area.get(), item.placed, shown, c.Left(), c.Top(), c.Width(), c.Height()) && shown) {
+    queueRedraw(item);
+  }
+}
+
+// The toolbar's bars and percentage change with every piece of an entry,
+// many times a frame; each frame costs the X server and this thread far more
+// than the few pixels drawn, so their redraws are gathered.
+void WindowMirror::queueRedraw(Item& item) {
+  constexpr gint64 kRedrawPeriodUs = 50 * 1000;
+  item.redrawDue = true;
+  if (redrawTimer_ != 0) return;
+  const gint64 wait = lastRedrawUs_ + kRedrawPeriodUs - g_get_monotonic_time();
+  if (wait <= 0) {
+    redrawDue();
+    return;
+  }
+  redrawTimer_ = g_timeout_add(
+      static_cast<guint>((wait + 999) / 1000),
+      [](gpointer d) -> gboolean {
+        auto* m = static_cast<WindowMirror*>(d);
+        m->redrawTimer_ = 0;
+        m->redrawDue();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WindowMirror::redrawDue() {
+  lastRedrawUs_ = g_get_monotonic_time();
+  for (auto& [c, item] : items_) {
+    if (!item->redrawDue) continue;
+    item->redrawDue = false;
+    if (item->area != nullptr) gtk_widget_queue_draw(item->area.get());
+  }
 }
 
 void WindowMirror::syncWeb(Item& item, WebHost& host) {
@@ -299,6 +372,7 @@ void WindowMirror::syncWeb(Item& item, WebHost& host) {
     releaseWeb(item);
     if (wanted != nullptr) {
       item.web = glib::retain(wanted);
+      item.placed = Placed{};
       // A widget shown by another host first leaves it.
       if (GtkWidget* parent = gtk_widget_get_parent(wanted)) gtk_container_remove(GTK_CONTAINER(parent), wanted);
       gtk_widget_add_events(wanted, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -320,12 +394,10 @@ void WindowMirror::syncWeb(Item& item, WebHost& host) {
     // A collapsed view shows nothing, but stays mapped (one pixel outside the
     // content), so that the engine keeps treating its page as visible and
     // does not throttle the page's timers.
-    gtk_widget_set_size_request(item.web.get(), 1, 1);
-    gtk_fixed_move(GTK_FIXED(content_), item.web.get(), -1, -1);
-    gtk_widget_show(item.web.get());
+    placeWidget(item.web.get(), item.placed, true, -1, -1, 1, 1);
     return;
   }
-  placeWidget(item.web.get(), host);
+  placeWidget(item.web.get(), item.placed, host.Visible(), host.Left(), host.Top(), host.Width(), host.Height());
 }
 
 void WindowMirror::releaseWeb(Item& item) {
@@ -471,21 +543,6 @@ void WindowMirror::settleHover() {
   settling_ = false;
 }
 
-// A control or the window has changed: once the handler that changed it has
-// run, before the next event, look again at what the pointer is over.
-void WindowMirror::queueSettleHover() {
-  if (settling_ || !pointerInside_ || settleIdle_ != 0) return;
-  settleIdle_ = g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer d) -> gboolean {
-        auto* m = static_cast<WindowMirror*>(d);
-        m->settleIdle_ = 0;
-        m->settleHover();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
-}
-
 gboolean WindowMirror::onDrawStage(GtkWidget*, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
@@ -590,9 +647,7 @@ gboolean WindowMirror::onButtonPress(GtkWidget*, GdkEventButton* e, gpointer dat
     return FALSE;
   }
   if (e->type != GDK_BUTTON_PRESS) return FALSE;
-  const bool handled = c->raiseMouseDown(x - c->Left(), y - c->Top());
-  self->settleHover();
-  return handled ? TRUE : FALSE;
+  return c->raiseMouseDown(x - c->Left(), y - c->Top()) ? TRUE : FALSE;
 }
 
 gboolean WindowMirror::onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {

@@ -12,43 +12,14 @@
 #include "app/app.h"
 #include "platform/core/application.h"
 #include "tests/gui/gui_support.h"
+#include "tests/gui/news_window_fixture.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/page_server.h"
 #include "window/gen.h"
 
 namespace {
 
-class TitleWatchersOnTheEngine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gui::gtk();
-    // The window's debug trace goes nowhere.
-    platform::setTraceSink([](const std::string&) {});
-    setenv("TMPDIR", dir.path().c_str(), 1);
-    app = std::make_unique<morvane::App>();
-  }
-  void TearDown() override {
-    morvane::implicit::resetGen();
-    app.reset();
-    platform::DebugMessageEnable(false);
-    platform::setTraceSink(nullptr);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
-      if (entry.is_directory()) std::filesystem::remove_all(entry.path(), ec);
-    }
-    unsetenv("TMPDIR");
-  }
-  // The window with both watchers running (Ttime has fired).
-  morvane::gen& running() {
-    morvane::gen& w = morvane::implicit::gen();
-    app->Open();
-    EXPECT_TRUE(test_support::runUntil([&] { return w.timer("T2").armed(); }));
-    return w;
-  }
-
-  gui::TempDir dir;
-  std::unique_ptr<morvane::App> app;
-};
+class TitleWatchersOnTheEngine : public gui::NewsWindowOnScreen {};
 
 // A menu page that replaces itself a few hundred times, then empties its own
 // title: only that last, real empty title is an item choice for T2.

@@ -17,6 +17,7 @@
 #include "platform/web/web_host.h"
 #include "platform/web/webkit_engine.h"
 #include "tests/gui/gui_support.h"
+#include "tests/gui/news_window_fixture.h"
 #include "tests/gui/recording_delegates.h"
 #include "tests/support/main_loop.h"
 
@@ -253,6 +254,47 @@ TEST_F(WindowMirrorTest, ClicksInAPageOpenNoSecondWindow) {
   EXPECT_EQ(static_cast<platform::WebKitView&>(*web.WebView()).uri(), dir.uri("opener.html"));
 }
 
+// The toolbar's bars and percentage change with every piece of an entry: each
+// change redraws its own control, and neither lays out the content again nor
+// repaints the web view below the strip.
+TEST_F(WindowMirrorTest, AToolbarChangeRedrawsOnlyItsOwnControl) {
+  window.setWidth(1024);
+  window.setHeight(768);
+  auto& web = addWebHost("web", 0, 22, 1024, 746, "<html><body style='background:#0000ff'></body></html>");
+  auto& bar = window.add(std::make_unique<Canvas>("bar"));
+  bar.setBounds(8, 5, 70, 10);
+  bar.setBackdrop(solid(70, 10, kBlack));
+  auto& load = window.add(std::make_unique<platform::StaticText>("load"));
+  load.setBounds(80, 4, 40, 14);
+  load.setTextColor(0xFFFFFF);
+  gui::gtk().attach(window);
+  ASSERT_TRUE(test_support::runUntil([] { return gui::screenPixel(300, 300) == 0x0000FF; })) << "the page is painted";
+  GtkWidget* view = static_cast<platform::WebKitView&>(*web.WebView()).widget();
+  int webDraws = 0, allocations = 0;
+  auto countDraw = +[](GtkWidget*, cairo_t*, int* n) -> gboolean {
+    ++*n;
+    return FALSE;
+  };
+  auto countAllocation = +[](GtkWidget*, GdkRectangle*, int* n) { ++*n; };
+  const gulong drawn = g_signal_connect(view, "draw", G_CALLBACK(countDraw), &webDraws);
+  GtkWidget* content = gui::gtk().contentOf(window);
+  const gulong allocated = g_signal_connect(content, "size-allocate", G_CALLBACK(countAllocation), &allocations);
+  test_support::runFor(300);  // the page's own first frames
+  webDraws = 0;
+  allocations = 0;
+
+  for (int i = 1; i <= 12; ++i) {
+    const Color c = (i % 2) != 0 ? kRed : 0x00FF00;
+    bar.setBackdrop(solid(70, 10, c));
+    load.setText(std::to_string(i * 8) + "%");
+    ASSERT_TRUE(test_support::runUntil([&] { return gui::screenPixel(40, 10) == c; })) << "step " << i;
+  }
+  EXPECT_EQ(webDraws, 0) << "the web view was repainted";
+  EXPECT_EQ(allocations, 0) << "the content was laid out again";
+  g_signal_handler_disconnect(view, drawn);
+  g_signal_handler_disconnect(content, allocated);
+}
+
 // An image button as the toolbar makes one: a normal and a hover canvas at
 // one place, of which one is shown (visible at Top 2) and the other hidden
 // (invisible at Top -50). Entering the normal image shows the hover one,
@@ -325,8 +367,9 @@ TEST_F(WindowMirrorTest, AQuickPassOverButtonsLeavesNoHighlight) {
   EXPECT_EQ(close.hoverExits, 1);
 }
 
-// A button shown under a pointer at rest is entered at once, with no
-// movement, so its hover image is up to take the click.
+// A button shown under a pointer at rest is not entered until the pointer
+// acts; a press first brings the hover up at the pointer's place, so the
+// hover image that comes up takes the click.
 TEST_F(WindowMirrorTest, AButtonShownUnderARestingPointerTakesTheClick) {
   window.setWidth(1024);
   window.setHeight(768);
@@ -337,15 +380,17 @@ TEST_F(WindowMirrorTest, AButtonShownUnderARestingPointerTakesTheClick) {
   const std::size_t moves = window.moves.size();
 
   HoverButton::show(skip.normal);
-  ASSERT_TRUE(test_support::runUntil([&] { return skip.highlighted(); }));
+  test_support::runFor(300);
+  EXPECT_TRUE(skip.normalShown()) << "entered with no pointer input";
   ASSERT_TRUE(gui::xdotool({"click", "1"}));
   EXPECT_TRUE(test_support::runUntil([&] { return skip.clicks == 1; }));
+  EXPECT_TRUE(skip.highlighted());
   EXPECT_EQ(window.moves.size(), moves) << "no movement";
 }
 
 // The window moving under a pointer at rest brings a button under it and
-// takes it away again: enter and exit, but no movement.
-TEST_F(WindowMirrorTest, TheWindowMovedUnderARestingPointerEntersAndLeavesButtons) {
+// takes it away again: neither enters nor leaves it until the pointer moves.
+TEST_F(WindowMirrorTest, TheWindowMovedUnderARestingPointerRaisesNothingUntilItMoves) {
   window.setWidth(1024);
   window.setHeight(768);
   window.setTop(-22);
@@ -356,12 +401,91 @@ TEST_F(WindowMirrorTest, TheWindowMovedUnderARestingPointerEntersAndLeavesButton
   const std::size_t moves = window.moves.size();
 
   window.setTop(0);
+  test_support::runFor(300);
+  EXPECT_TRUE(menu.normalShown());
+  EXPECT_EQ(window.moves.size(), moves) << "no movement";
+  ASSERT_TRUE(moveTo(311, 9));
   ASSERT_TRUE(test_support::runUntil([&] { return menu.highlighted(); }));
+
   window.setTop(-22);
+  test_support::runFor(300);
+  EXPECT_TRUE(menu.highlighted());
+  EXPECT_EQ(menu.hoverExits, 0);
+  ASSERT_TRUE(moveTo(310, 9));
   EXPECT_TRUE(test_support::runUntil([&] { return menu.normalShown(); }));
   EXPECT_EQ(menu.hoverExits, 1);
+}
+
+// The news window's skip button under a pointer at rest where it comes down
+// when an item is chosen: the pointer has not acted, so the button is not
+// entered; its blink runs its whole course, and a blink step that covers the
+// hover image leaves that image up.
+class SkipButtonUnderARestingPointer : public gui::NewsWindowOnScreen {
+ protected:
+  void TearDown() override {
+    if (shown_ != nullptr) gui::gtk().detach(*shown_);
+    NewsWindowOnScreen::TearDown();
+  }
+  morvane::gen& onScreen() {
+    morvane::gen& w = running();
+    gui::gtk().attach(w);
+    shown_ = &w;
+    return w;
+  }
+
+ private:
+  morvane::gen* shown_ = nullptr;
+};
+
+TEST_F(SkipButtonUnderARestingPointer, BlinksItsWholeCourseAndTakesTheClick) {
+  morvane::gen& w = onScreen();
+  ASSERT_TRUE(test_support::runUntil([&] { return w.webHost("web").Width() == platform::Screen(0).Width; }));
+  auto& skip1 = w.canvas("skip1");
+  auto& skip2 = w.canvas("skip2");
+  auto& skip3 = w.canvas("skip3");
+  // The toolbar without a download, and the reading phase.
+  w.timer("Tvisu1").setMode(1);
+  ASSERT_TRUE(test_support::runUntil([&] { return !skip1.Visible(); }));
+  w.label("titre").setText("reading");
+  const int x = w.Left() + skip1.Left() + 10;
+  ASSERT_TRUE(moveTo(x, 300));
+  ASSERT_TRUE(moveTo(x, 9));
+  ASSERT_TRUE(test_support::runUntil([&] { return w.Top() == 0; })) << "the strip is down";
+
+  gint64 blinkStart = 0, blinkEnd = 0;
+  int downs = 0;
+  auto started = w.timer("Tvisu2").Action;
+  w.timer("Tvisu2").Action = [&](platform::Timer& t) {
+    blinkStart = g_get_monotonic_time();
+    started(t);
+  };
+  auto ended = w.timer("tst").Action;
+  w.timer("tst").Action = [&](platform::Timer& t) {
+    blinkEnd = g_get_monotonic_time();
+    ended(t);
+  };
+  skip2.MouseDown = [&](platform::RectControl&, int, int) {
+    ++downs;
+    return false;
+  };
+  w.timer("Tvisu2").setMode(1);
+  ASSERT_TRUE(test_support::runUntil([&] { return blinkEnd != 0; }, 5000)) << "the blink was stopped";
+  EXPECT_GE(blinkEnd - blinkStart, (w.timer("tst").Period() - 100) * 1000) << "the whole blink";
+  EXPECT_TRUE(skip1.Visible());
+  EXPECT_FALSE(skip2.Visible());
+
+  ASSERT_TRUE(gui::xdotool({"click", "1"}));
+  ASSERT_TRUE(test_support::runUntil([&] { return downs == 1; })) << "the press reached the hover image";
+  EXPECT_TRUE(skip2.Visible());
+  EXPECT_FALSE(skip1.Visible());
+
+  // A new blink while the hover image is up: its first step shows skip3
+  // beside skip2 and takes nothing from skip2.
+  w.timer("Tvisu2").setMode(1);
+  ASSERT_TRUE(test_support::runUntil([&] { return skip3.Visible(); }));
   test_support::runFor(200);
-  EXPECT_EQ(window.moves.size(), moves) << "no movement";
+  EXPECT_TRUE(skip2.Visible());
+  EXPECT_EQ(skip2.Top(), skip3.Top());
 }
 
 // A pointer event as GDK hands it on, for the widget's own GDK window, at a

@@ -245,14 +245,27 @@ walk_hover_shown() {  # walk_hover_shown LEFT WIDTH
   [ "$(convert "$f" -colorspace gray -threshold 95% -format '%[fx:mean>0]' info: 2>/dev/null)" = 1 ]
 }
 
-# Enters a toolbar button once, from below (a movement that also brings the
-# strip down), waits for its hover image and clicks it. A button that does
-# not show its hover image on that entry is a failure. WALK_MOVED_NS: the time
-# just before the last movement, WALK_CLICKED_NS: of the click.
+# Whether the hover image is up; if not, moves the pointer by one pixel over
+# the button: the skip button's blink may have put its blink image under the
+# pointer when it came, and only pointer input enters the normal image that
+# comes back.
+walk_hover_or_nudge() {  # walk_hover_or_nudge LEFT WIDTH X
+  walk_hover_shown "$1" "$2" && return 0
+  WALK_NUDGE=$((1 - ${WALK_NUDGE:-0}))
+  WALK_MOVED_NS=$(date +%s%N)
+  xdotool mousemove "$(($3 + WALK_NUDGE))" 9
+  return 1
+}
+
+# Enters a toolbar button from below (a movement that also brings the strip
+# down), waits for its hover image, nudging the pointer over the button
+# meanwhile, and clicks it. A button that does not show its hover image within
+# 2 s is a failure. WALK_MOVED_NS: the time just before the last movement,
+# WALK_CLICKED_NS: of the click.
 walk_hover_click() {  # walk_hover_click LEFT WIDTH
   local left=$1 width=$2 x=$(($1 + $2 / 2))
   walk_move "$x" 60; WALK_MOVED_NS=$(date +%s%N); walk_move "$x" 9
-  walk_wait 2 "the hover image of the button at x=$left" walk_hover_shown "$left" "$width" || return 1
+  walk_wait 2 "the hover image of the button at x=$left" walk_hover_or_nudge "$left" "$width" "$x" || return 1
   WALK_CLICKED_NS=$(date +%s%N)
   xdotool click 1
 }
