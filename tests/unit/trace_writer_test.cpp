@@ -124,6 +124,9 @@ TEST_F(TraceWriter, RepeatsAreCountedUntilAnotherLineComes) {
   platform::DebugMessage("same");
   platform::DebugMessage("other");
   EXPECT_EQ(trace.lines, (std::vector<std::string>{"same", "(last line repeated 4 times)", "other", "same", "other"}));
+  // The capture counts the messages, repeats included.
+  EXPECT_EQ(trace.count("same"), 6);
+  EXPECT_EQ(trace.count("other"), 2);
   // Lines that differ only by what the cut leaves out write the same text.
   trace.lines.clear();
   platform::DebugMessage(std::string(600, 'a') + "1");
