@@ -8,12 +8,14 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -767,6 +769,53 @@ TEST_F(HttpSocketTest, FailedResponsesLeaveOneTraceLine) {
                                   ? std::vector<std::string>{}
                                   : std::vector<std::string>{"HTTPSocket sock: " + raw.url(c.path) + ": " + c.why});
   }
+}
+
+// A real server's habit: nginx with "gzip_static always" sends the .gz file
+// of a page with Content-Encoding gzip although the socket asked for none.
+// Runs with the nginx named by MORVANE_NGINX or found on the PATH.
+TEST_F(HttpSocketTest, NginxGzipStaticBodiesAreStoredDecoded) {
+  const char* named = g_getenv("MORVANE_NGINX");
+  platform::glib::GPtr<gchar> nginx(named != nullptr ? g_strdup(named) : g_find_program_in_path("nginx"));
+  if (!nginx) GTEST_SKIP() << "no nginx";
+  const std::string root = dir_->path() + "/nginx";
+  std::filesystem::create_directories(root + "/www");
+  std::filesystem::create_directories(root + "/tmp");
+  const std::string text = longText();
+  std::ofstream(root + "/www/item.html") << "stale: nginx must send the .gz file";
+  std::ofstream(root + "/www/item.html.gz", std::ios::binary) << gzipped(text);
+  const int port = refusedPort();
+  std::ofstream(root + "/nginx.conf") << "daemon off; master_process off; pid " << root << "/nginx.pid;\n"
+                                      << "events { worker_connections 16; }\n"
+                                      << "http { access_log off; default_type text/html;\n"
+                                      << "  client_body_temp_path " << root << "/tmp; proxy_temp_path " << root
+                                      << "/tmp; fastcgi_temp_path " << root << "/tmp; uwsgi_temp_path " << root
+                                      << "/tmp; scgi_temp_path " << root << "/tmp;\n"
+                                      << "  server { listen 127.0.0.1:" << port << "; root " << root
+                                      << "/www; gzip_static always; } }\n";
+  const std::string errorLog = root + "/error.log", conf = root + "/nginx.conf";
+  const char* argv[] = {nginx.get(), "-p", root.c_str(), "-c", conf.c_str(), "-e", errorLog.c_str(), nullptr};
+  GPid pid = 0;
+  platform::glib::GErrorHolder error;
+  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                            &pid, error.out()))
+      << error.message();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/item.html";
+  // Asks until nginx listens.
+  std::size_t asked = 0;
+  socket_.Error = [&](HTTPSocket&, const std::string&, const std::string&, const FolderItemPtr&) { ++asked; };
+  socket_.Get(url, target("item"));
+  const bool answered = runUntil([&] {
+    if (!socket_.busy() && done.empty()) socket_.Get(url, target("item"));
+    return !done.empty();
+  });
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  g_spawn_close_pid(pid);
+  ASSERT_TRUE(answered) << asked << " attempts";
+  EXPECT_EQ(done[0].headers.Value("Content-Encoding"), "gzip");
+  EXPECT_TRUE(done[0].whole);
+  EXPECT_TRUE(done[0].file->readAll() == text);
 }
 
 }  // namespace
