@@ -12,6 +12,7 @@
 #include "platform/net/http_socket.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_view.h"
+#include "window/data_room.h"
 
 class CustomProgress;
 
@@ -153,6 +154,9 @@ class gen : public platform::Window {
   // Body bytes of the entries fetched for the item in the queue, against the
   // item's bound; reset when a list is loaded into the queue.
   std::int64_t itemBytes_ = 0;
+  // The data folder's running byte count and the room each request holds,
+  // against the folder's bound and the free-space floor.
+  DataRoom room_;
 };
 
 }  // namespace morvane

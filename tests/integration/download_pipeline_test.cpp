@@ -10,6 +10,7 @@
 #include "tests/support/content_server.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/raw_server.h"
+#include "tests/support/served_window_fixture.h"
 #include "tests/support/window_fixture.h"
 #include "window/download_limits.h"
 
@@ -38,30 +39,10 @@ ContentServer::Bodies twoGoodEntries() {
   return bodies;
 }
 
-class DownloadPipeline : public WindowFixture {
+class DownloadPipeline : public ServedWindowFixture {
  protected:
-  platform::GLibEventLoop glib;
-  std::unique_ptr<ContentServer> server;
-  std::unique_ptr<RedirectingEngine> engine;
-
-  // Serves bodies; the content server's addresses go to origin when one is
-  // given (a raw server, a port where nobody listens), else to the bodies.
-  void serve(ContentServer::Bodies bodies, const std::string& origin = "") {
-    server = std::make_unique<ContentServer>(std::move(bodies));
-    engine = std::make_unique<RedirectingEngine>(origin.empty() ? server->origin() : origin);
-    platform::setLoop(&glib);
-    platform::setHttpEngine(engine.get());
-    start();
-    w().label("lang").setText("fr");
-  }
-
   void TearDown() override {
-    WindowFixture::TearDown();
-    // Let libsoup finish what it still holds before the engine goes.
-    runUntil([] { return platform::SoupHttpEngine::pendingRequests() == 0; }, 5000);
-    engine.reset();
-    server.reset();
-    downloadLimits() = DownloadLimits{};
+    ServedWindowFixture::TearDown();
     platform::SoupHttpEngine::setIoTimeout(savedTimeout);
   }
 
@@ -69,21 +50,7 @@ class DownloadPipeline : public WindowFixture {
 
   // Chooses the item as the title watcher does and waits until the pipeline
   // is idle again.
-  bool download(const std::string& key) {
-    w().label("url").setText(platform::Replace(contentBase(), "http", "web") + key + "/load.html");
-    // Armed together inside one handler, as T2 does, so that they come due together.
-    bool chosen = false;
-    platform::loop().schedule(0, [this, &chosen] {
-      w().timer("Tcharge").setMode(1);
-      w().timer("Tstop").setMode(1);
-      chosen = true;
-    });
-    auto idle = [this, &chosen] {
-      return chosen && !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
-             !w().socket("mySocket").busy() && !w().socket("index").busy() && !w().socket("charge").busy();
-    };
-    return runUntil(idle, kDownloadGuardMs);
-  }
+  bool download(const std::string& key) { return chooseAndWait(key, kDownloadGuardMs); }
   std::string read(const std::string& rel) { return platform::FolderItem::fromPath(dataPath() + "/" + rel)->readAll(); }
   bool has(const std::string& rel) { return platform::FolderItem::fromPath(dataPath() + "/" + rel)->Exists(); }
 };
