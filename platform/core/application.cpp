@@ -188,6 +188,7 @@ void DebugMessage(const std::string& message) {
   if (g_trace) writeLine(message);
 }
 void CFShow(const std::string& description) { writeLine(description); }
+void writeErrorLine(const std::string& line) { writeLine(line); }
 void setTraceSink(TraceSink sink) {
   // A count goes where its line went, and a new sink starts afresh.
   flushTrace();

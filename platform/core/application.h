@@ -91,6 +91,9 @@ bool DebugMessageEnabled();
 void DebugMessage(const std::string& message);
 // Writes one readable line that describes an object.
 void CFShow(const std::string& description);
+// Writes one line through the trace writer whether or not the trace is on:
+// for errors that must be seen.
+void writeErrorLine(const std::string& line);
 // Tests may read what the trace and the dumps wrote: the sink gets each line
 // as standard error would. A new sink starts with no line to repeat.
 using TraceSink = void (*)(const std::string& line);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/application.h"
+
 namespace platform {
 
 namespace {
@@ -18,7 +20,12 @@ void reportUnhandled(std::exception_ptr e) noexcept {
   } catch (...) {
   }
   ++g_count;
-  std::fprintf(stderr, "morvane: unhandled exception: %s\n", what.c_str());
+  const std::string line = "morvane: unhandled exception: " + what;
+  try {
+    writeErrorLine(line);
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
   std::fflush(stderr);
   if (g_hook != nullptr) g_hook(what);
 }

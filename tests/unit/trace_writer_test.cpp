@@ -3,10 +3,12 @@
 // simulated time.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/core/application.h"
+#include "platform/core/errors.h"
 #include "platform/testing/virtual_clock.h"
 #include "tests/support/trace_capture.h"
 
@@ -193,6 +195,19 @@ TEST_F(TraceWriter, ANewSinkGetsTheCountOfItsOwnLinesOnly) {
   TraceCapture trace;
   platform::DebugMessage("same");
   EXPECT_EQ(trace.lines, std::vector<std::string>{"same"});
+}
+
+// A handler that throws on every tick (a view without a main frame, polled
+// by a timer) is reported through the same writer, trace on or off.
+TEST_F(TraceWriter, UnhandledExceptionsGoThroughTheWriter) {
+  TraceCapture trace;
+  platform::DebugMessageEnable(false);
+  for (int i = 0; i < 3; ++i) {
+    platform::reportUnhandled(std::make_exception_ptr(std::runtime_error("no \x1b[2J main frame")));
+  }
+  platform::flushTrace();
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{R"(morvane: unhandled exception: no \x1b[2J main frame)",
+                                                   "(last line repeated 2 times)"}));
 }
 
 }  // namespace
