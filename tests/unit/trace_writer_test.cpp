@@ -199,15 +199,16 @@ TEST_F(TraceWriter, ANewSinkGetsTheCountOfItsOwnLinesOnly) {
 
 // A handler that throws on every tick (a view without a main frame, polled
 // by a timer) is reported through the same writer, trace on or off.
+std::vector<std::string> g_written;
 TEST_F(TraceWriter, UnhandledExceptionsGoThroughTheWriter) {
-  TraceCapture trace;
-  platform::DebugMessageEnable(false);
+  g_written.clear();
+  platform::setTraceSink([](const std::string& line) { g_written.push_back(line); });
   for (int i = 0; i < 3; ++i) {
     platform::reportUnhandled(std::make_exception_ptr(std::runtime_error("no \x1b[2J main frame")));
   }
-  platform::flushTrace();
-  EXPECT_EQ(trace.lines, (std::vector<std::string>{R"(morvane: unhandled exception: no \x1b[2J main frame)",
-                                                   "(last line repeated 2 times)"}));
+  platform::setTraceSink(nullptr);
+  EXPECT_EQ(g_written, (std::vector<std::string>{R"(morvane: unhandled exception: no \x1b[2J main frame)",
+                                                 "(last line repeated 2 times)"}));
 }
 
 }  // namespace
