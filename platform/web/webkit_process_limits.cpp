@@ -30,8 +30,9 @@ glib::GObjectPtr<WebKitWebContext> newBoundedWebContext(std::uint64_t limitMiB) 
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.9);
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), kKillFraction);
   const glib::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
-  return glib::GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_new(
-      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", settings.get(), nullptr)));
+  return glib::GObjectPtr<WebKitWebContext>(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                      "memory-pressure-settings", settings.get(), nullptr)));
 }
 
 }  // namespace platform

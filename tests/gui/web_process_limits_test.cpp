@@ -1,6 +1,7 @@
 // The bounds on web processes in the real engine: the memory bound that ends a
 // page taking ever more memory, the one reload a minute after a web process
 // ended, and what a page keeps through that reload.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -141,17 +142,79 @@ window.onload = function () {
 };
 </script></head><body>probe</body></html>)";
 
+// Measured: the reload of the page's history entry keeps its session storage,
+// its state object and its address with the fragment (and, in the program's
+// context, its local storage and cookies); window.name is lost.
 TEST_F(WebProcessTest, WhatAPageKeepsThroughTheReloadAfterItsProcessEnded) {
   server.pages["/probe.html"].body = std::make_shared<const std::string>(kSessionPage);
-  test_support::TraceCapture trace;
   auto view = platform::NewWebView();
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(server.url("/probe.html")));
   ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "kept:"; }));
+  test_support::TraceCapture trace;
   webkit_web_view_terminate_web_process(kitView(*view));
-  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view).rfind("kept:", 0) == 0 && titleOf(*view) != "kept:"; }, 5000)) << titleOf(*view);
-  std::fprintf(stderr, "SURVIVED: %s uri %s\n", titleOf(*view).c_str(), static_cast<WebKitView&>(*view).uri().c_str());
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view).size() > 5; })) << titleOf(*view);
+  EXPECT_EQ(titleOf(*view), "kept:sessionStorage,localStorage,history.state,fragment,cookie");
+  EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), server.url("/probe.html#kept"));
+  EXPECT_EQ(server.count("/probe.html"), 2);
 }
+
+// The sample site's menu page opens the front item by itself once a run. After
+// the reload that follows the end of its web process it does not do so again:
+// the item the reader chose stays chosen.
+TEST_F(WebProcessTest, TheSampleMenuDoesNotChooseTheFrontItemAgainAfterItsProcessEnded) {
+  std::ifstream file(std::string(MORVANE_SOURCE_DIR) + "/demo/site/vostrim1/actu/data_morvane/menu_morvane/index.html");
+  std::stringstream menu;
+  menu << file.rdbuf();
+  ASSERT_FALSE(menu.str().empty());
+  server.pages["/vostrim1/actu/data_morvane/menu_morvane/"].body = std::make_shared<const std::string>(menu.str());
+  const auto address = [&](const std::string& key) {
+    return "web://" + server.hostPort() + "/vostrim1/actu/data_morvane/" + key + "/load.html";
+  };
+  auto view = platform::NewWebView();
+  ASSERT_EQ(view->Create(), 0);
+  view->MainFrame()->LoadRequestURL(NewURLFromString(server.url("/vostrim1/actu/data_morvane/menu_morvane/")));
+  // Its once-a-run step, then the reader's choice.
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == address("harbour"); }));
+  webkit_web_view_evaluate_javascript(kitView(*view), "choose('spring_1')", -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == address("spring_1"); }));
+
+  test_support::TraceCapture trace;
+  gui::CommitLog shown(*view);
+  webkit_web_view_terminate_web_process(kitView(*view));
+  ASSERT_TRUE(test_support::runUntil([&] { return shown.count() == 1 && titleOf(*view) == "menu"; }));
+  // The front item came a second after the load; well past that, still none.
+  test_support::runFor(2500);
+  EXPECT_EQ(titleOf(*view), "menu");
+}
+
+// Standard error goes to a file while this lives: the processes the engine
+// starts meanwhile write there too (the web process tells why it ends).
+class StderrToFile {
+ public:
+  explicit StderrToFile(std::string path) : path_(std::move(path)), saved_(dup(2)) {
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrToFile() {
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+  std::string text() const {
+    std::ifstream in(path_);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+ private:
+  std::string path_;
+  int saved_;
+};
 
 struct MemoryCase {
   std::uint64_t limitMiB;
@@ -166,6 +229,8 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
   const MemoryCase c = GetParam();
   server.pages["/grow.html"].body = std::make_shared<const std::string>(growingPage(c.rateMiB));
   test_support::TraceCapture trace;
+  gui::TempDir dir;
+  const StderrToFile engineOutput(dir.path() + "/stderr");
   platform::WebKitEngine engine(c.limitMiB);
   const std::vector<int> before = webProcesses();
   auto view = engine.newView();
@@ -186,16 +251,20 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
       privateKiB = std::max(privateKiB, statusKiB(pid, "RssAnon"));
       residentKiB = std::max(residentKiB, statusKiB(pid, "VmHWM"));
     }
-    return trace.count("exceeded its memory limit") == 2;
+    // Far past the bound the test stops waiting: it has failed.
+    return trace.count("exceeded its memory limit") == 2 || privateKiB > c.limitMiB * 1024 * 2;
   };
   ASSERT_TRUE(test_support::runUntil(sample, 30000)) << trace.count("exceeded its memory limit");
   test_support::runFor(1000);
   sample();
   EXPECT_EQ(trace.count("left as it is"), 1);
   EXPECT_EQ(shown.count(), 2) << "one reload";
-  std::fprintf(stderr, "PEAK private %llu MiB resident %llu MiB for a bound of %llu MiB at %d MiB/s over %zu processes\n",
-               static_cast<unsigned long long>(privateKiB >> 10), static_cast<unsigned long long>(residentKiB >> 10),
-               static_cast<unsigned long long>(c.limitMiB), c.rateMiB, seen.size());
+  RecordProperty("peak_private_mib", std::to_string(privateKiB >> 10));
+  RecordProperty("peak_resident_mib", std::to_string(residentKiB >> 10));
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_NE(engineOutput.text().find("below the kill thresold (" + std::to_string(c.limitMiB) + " MB)"),
+            std::string::npos)
+      << engineOutput.text();
   EXPECT_LE(privateKiB, c.limitMiB * 1024 * 5 / 4) << "within a quarter above the bound";
 }
 
