@@ -10,10 +10,16 @@ namespace platform {
 
 namespace {
 
-// The engine checks a web process's memory every kPollSeconds and ends it
-// once it exceeds kKillFraction of the bound. Measured against a page growing
-// about 1 GB a second, the process ends within about a tenth of a second.
+// The engine measures a web process's own memory every kPollSeconds and ends
+// it once that passes the bound (the kill fraction 1.0). From 0.8 and 0.9 of
+// the bound on, it releases what memory it can at each measurement. Measured
+// against a page growing 1 GiB a second from 2 s after its load: ended at
+// 2178-2297 MiB for a bound of 2048 MiB on a busy machine. A page that grows
+// from the first moment of a fresh web process may pass the bound by more on
+// a loaded machine, before the engine's first measurement comes.
 constexpr double kPollSeconds = 0.05;
+constexpr double kConservativeFraction = 0.8;
+constexpr double kStrictFraction = 0.9;
 constexpr double kKillFraction = 1.0;
 
 struct SettingsFree {
@@ -26,8 +32,8 @@ glib::GObjectPtr<WebKitWebContext> newBoundedWebContext(std::uint64_t limitMiB) 
   const std::unique_ptr<WebKitMemoryPressureSettings, SettingsFree> settings(webkit_memory_pressure_settings_new());
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), static_cast<guint>(limitMiB));
   webkit_memory_pressure_settings_set_poll_interval(settings.get(), kPollSeconds);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.8);
-  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.9);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), kConservativeFraction);
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), kStrictFraction);
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), kKillFraction);
   const glib::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
   return glib::GObjectPtr<WebKitWebContext>(
