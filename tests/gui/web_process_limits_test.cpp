@@ -268,6 +268,10 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
   EXPECT_LE(privateKiB, c.limitMiB * 1024 * 5 / 4) << "within a quarter above the bound";
 }
 
-INSTANTIATE_TEST_SUITE_P(Growth, MemoryBound, ::testing::Values(MemoryCase{256, 128}));
+INSTANTIATE_TEST_SUITE_P(Growth, MemoryBound, ::testing::Values(MemoryCase{256, 128}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) {
+                           return "Bound" + std::to_string(info.param.limitMiB) + "MiBAt" +
+                                  std::to_string(info.param.rateMiB) + "MiBPerSecond";
+                         });
 
 }  // namespace
