@@ -3,6 +3,7 @@
 // simulated time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ TEST(WebMemoryLimit, FromTheVariableOrTheMachine) {
     EXPECT_EQ(platform::webMemoryLimitMiB(c.variable, c.machineMiB), c.expected);
     EXPECT_EQ(trace.count("MORVANE_WEB_MEMORY_LIMIT_MIB is no whole number"), c.traced ? 1 : 0);
   }
+}
+
+// The program's own bound reads the variable from its environment.
+TEST(WebMemoryLimit, ReadsTheEnvironment) {
+  const char* before = std::getenv(platform::kWebMemoryLimitVariable);
+  const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+  setenv(platform::kWebMemoryLimitVariable, "300", 1);
+  EXPECT_EQ(platform::webMemoryLimitMiB(), 300u);
+  unsetenv(platform::kWebMemoryLimitVariable);
+  const std::uint64_t byDefault = platform::webMemoryLimitMiB();
+  EXPECT_GE(byDefault, 64u);
+  EXPECT_LE(byDefault, 2048u);
+  if (saved) setenv(platform::kWebMemoryLimitVariable, saved->c_str(), 1);
 }
 
 struct ProcessRecoveryTest : ::testing::Test {
