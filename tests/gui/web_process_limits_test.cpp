@@ -85,16 +85,19 @@ std::uint64_t statusKiB(int pid, const std::string& field) {
   return 0;
 }
 
-// A page that takes rateMiB more memory every second, for good, from its load:
-// every 20 ms it catches up with the time gone by.
+// A page that takes rateMiB more memory every second, for good, from a second
+// after its load on: every 20 ms it catches up with the time gone by. (A page
+// that grows from the first moment of a fresh web process can outrun the
+// engine's first measurement on a loaded machine; the bound is measured once
+// the process is running.)
 std::string growingPage(int rateMiB) {
-  return "<html><head><title>growing</title><script>var kept = [], taken = 0, start = Date.now();"
-         "setInterval(function () {"
+  return "<html><head><title>growing</title><script>var kept = [], taken = 0, start = 0;"
+         "window.onload = function () { setTimeout(function () { start = Date.now(); setInterval(function () {"
          " var due = (Date.now() - start) * " +
          std::to_string(rateMiB) +
          " * 1048.576 - taken; if (due < 65536) return;"
          " var a = new Uint8Array(due); for (var i = 0; i < a.length; i += 4096) a[i] = 1;"
-         " kept.push(a); taken += due; }, 20);"
+         " kept.push(a); taken += due; }, 20); }, 1000); };"
          "</script></head><body>growing</body></html>";
 }
 
