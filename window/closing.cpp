@@ -9,8 +9,8 @@ namespace morvane {
 
 using platform::textEquals;
 
-// The close button: hide the strip, show the goodbye page, quit 5 s later
-// whatever the page does.
+// The close button: hide the strip, show the goodbye page, quit when Tfin
+// fires, whatever the page does.
 bool gen::fer2_MouseDown(platform::RectControl&, int, int) {
   label("fin").setText("1");
   timer("Tfin").setMode(1);

@@ -7,7 +7,8 @@
 // anything else is removed, so an error page or a cut-off body never stands as
 // content and never counts as present later. A request that ends without a
 // response (a socket's Error) is handled as a failed response of its step.
-// Every transfer is bounded (download_limits.h).
+// Every transfer is bounded (download_limits.h), and by the room left in the
+// data folder and on its file system (data_room.h).
 #include <algorithm>
 
 #include "platform/core/application.h"
@@ -90,9 +91,7 @@ void gen::Tcharge_Action(Timer&) {
     FolderItemPtr images = imageFolder(n);
     if (!images->Exists()) images->CreateAsFolder();
   }
-  auto& s = socket("mySocket");
-  s.setBodyLimit(downloadLimits().listBytes);
-  s.Get(label("www").Text(), listFile(n));
+  room_.start(socket("mySocket"), label("www").Text(), listFile(n), downloadLimits().listBytes);
 }
 
 void gen::mySocket_DownloadComplete(HTTPSocket& sender, const std::string& url, int status, const InternetHeaders&,
@@ -107,20 +106,22 @@ void gen::mySocket_Error(HTTPSocket&, const std::string& url, const std::string&
 void gen::listArrived(const std::string& url, const FolderItemPtr& file, bool ok) {
   const ItemNames n = itemNames(url);
   if (!ok) removeFile(file);
+  room_.settled(socket("mySocket"), file);
   // Only the list of the item chosen last drives the queue.
   if (!n.valid || !textEquals(url, label("www").Text())) return;
   auto& queue = list("L1");
   queue.DeleteAllRows();
-  if (ok && !readList(listFile(n), queue)) removeFile(listFile(n));
+  if (ok && !readList(listFile(n), queue)) {
+    room_.removing(listFile(n));
+    removeFile(listFile(n));
+  }
   if (queue.ListCount() == 0) {
     // No list, a list without entries or one that breaks the bounds: nothing to fetch.
     arm(timer("Tvisu1"));
     return;
   }
   queue.setListIndex(0);
-  auto& index = socket("index");
-  index.setBodyLimit(downloadLimits().entryBytes);
-  index.Get(queue.Text(), localIndexFile(n));
+  room_.start(socket("index"), queue.Text(), localIndexFile(n), downloadLimits().entryBytes);
 }
 
 void gen::index_DownloadComplete(HTTPSocket& sender, const std::string&, int status, const InternetHeaders&,
@@ -134,6 +135,7 @@ void gen::index_Error(HTTPSocket&, const std::string&, const std::string&, const
 
 void gen::indexArrived(const FolderItemPtr& file, bool ok) {
   if (!ok) removeFile(file);
+  room_.settled(socket("index"), file);
   const ItemNames n = itemNames(label("www").Text());
   // A late answer for another item, or for a list that is being fetched
   // again, starts nothing: the list in the data folder is not this one's.
@@ -188,9 +190,8 @@ void gen::Turl_Action(Timer&) {
   if (entry && !entry->Exists()) {
     // The entry may bring what is left of the item's bound, at most an entry's.
     const DownloadLimits& limits = downloadLimits();
-    auto& charge = socket("charge");
-    charge.setBodyLimit(std::max<std::int64_t>(0, std::min(limits.itemBytes - itemBytes_, limits.entryBytes)));
-    charge.Get(queue.Text(), entry);
+    room_.start(socket("charge"), queue.Text(), entry,
+                std::max<std::int64_t>(0, std::min(limits.itemBytes - itemBytes_, limits.entryBytes)));
     return;
   }
   // Present already, or no usable local name: done without a request.
@@ -221,6 +222,7 @@ void gen::charge_Error(HTTPSocket&, const std::string&, const std::string&, cons
 
 void gen::entryArrived(const FolderItemPtr& file, bool ok) {
   if (!ok) removeFile(file);
+  room_.settled(socket("charge"), file);
   // After a cancel nothing advances and nothing completes.
   if (textEquals(label("stop").Text(), "1")) return;
   if (!ok) entryFailed_ = true;
@@ -252,7 +254,8 @@ void gen::Tok_Action(Timer&) {
     arm(timer("Tvisu1"));
     return;
   }
-  if (textEquals(label("indic").Text(), "done")) {
+  // The copy is shown only while www still names the item the menu chose last.
+  if (textEquals(label("indic").Text(), "done") && namesChosenItem(label("www").Text(), label("url").Text())) {
     NavigateFile(localIndexFile(n));
     arm(timer("Tvisu1"));
   } else {
@@ -271,6 +274,7 @@ void gen::Tstop_Action(Timer&) {
   // Disconnecting removes the partial file of the request that was running,
   // whichever item it belongs to; complete entry files are left alone.
   socket("charge").Disconnect();
+  room_.released(socket("charge"));
   queue.DeleteAllRows();
   bar("P1").setvalue(0);
   bar("P11").setvalue(0);

@@ -12,6 +12,7 @@
 #include "platform/net/http_socket.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_view.h"
+#include "window/data_room.h"
 
 class CustomProgress;
 
@@ -28,6 +29,9 @@ inline constexpr int kStripShown = 0;
 inline constexpr int kStripHidden = -22;
 inline constexpr int kPanelOut = 0;
 inline constexpr int kPanelIn = -120;
+// The idle timer trans's period: the control table creates trans with it, and
+// the window's MouseMove sets it again when it restarts the countdown.
+inline constexpr int kIdlePeriodMs = 7000;
 
 class gen : public platform::Window {
  public:
@@ -153,6 +157,9 @@ class gen : public platform::Window {
   // Body bytes of the entries fetched for the item in the queue, against the
   // item's bound; reset when a list is loaded into the queue.
   std::int64_t itemBytes_ = 0;
+  // The data folder's running byte count and the room each request holds,
+  // against the folder's bound and the free-space floor.
+  DataRoom room_;
 };
 
 }  // namespace morvane

@@ -151,7 +151,7 @@ void gen::CreateControls0() {
   auto& men2 = button("men2", 291, 2, 54, 15, false);
   men2.MouseDown = down(&gen::men2_MouseDown);
   men2.MouseExit = enter(&gen::men2_MouseExit);
-  timer("trans", 0, 7000, &gen::trans_Action);
+  timer("trans", 0, kIdlePeriodMs, &gen::trans_Action);
 
   auto& l1 = add(std::make_unique<Listbox>("L1"));
   l1.setBounds(105, 42, 530, 24);

@@ -1,6 +1,7 @@
 // Idle hiding: any movement over the window brings the toolbar strip down
 // (once an item has been chosen, until the close button was clicked) and
-// restarts a 7 s countdown; when it runs out, strip, panel and pointer go.
+// restarts the idle countdown (trans); when it runs out, strip, panel and
+// pointer go.
 #include "app/accessors.h"
 #include "platform/core/text.h"
 #include "window/gen.h"
@@ -8,10 +9,6 @@
 namespace morvane {
 
 using platform::textEquals;
-
-namespace {
-constexpr int kIdleMs = 7000;
-}  // namespace
 
 void gen::MouseMove(int, int) {
   setMouseCursor(platform::ArrowCursor());
@@ -21,7 +18,7 @@ void gen::MouseMove(int, int) {
     auto& trans = timer("trans");
     if (textEquals(label("fin").Text(), "0")) {
       trans.setMode(0);
-      trans.setPeriod(kIdleMs);
+      trans.setPeriod(kIdlePeriodMs);
       trans.setMode(2);
       setTop(kStripShown);
     } else {  // closing: the strip stays up out of sight
@@ -32,7 +29,7 @@ void gen::MouseMove(int, int) {
   if (intro) setTop(kStripHidden);
 }
 
-// Repeats every 7 s until the pointer moves again.
+// Repeats every period of trans until the pointer moves again.
 void gen::trans_Action(platform::Timer&) {
   setMouseCursor(resources::inv());
   setTop(kStripHidden);

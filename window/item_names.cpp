@@ -28,6 +28,11 @@ std::string listAddressFromTitle(const std::string& menuTitle) {
   return platform::Replace(s, "/load.html", ".txt");
 }
 
+bool namesChosenItem(const std::string& listAddress, const std::string& menuTitle) {
+  if (platform::textEquals(menuTitle, "menu")) return true;
+  return platform::textEquals(listAddress, listAddressFromTitle(menuTitle));
+}
+
 ItemNames itemNames(const std::string& listAddress) {
   ItemNames n;
   const std::string prefix = listAddressPrefix();

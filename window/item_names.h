@@ -18,6 +18,13 @@ std::string listAddressPrefix();
 // "/load.html" becomes ".txt".
 std::string listAddressFromTitle(const std::string& menuTitle);
 
+// Whether a list address (the text of www) names the item the menu chose
+// last, given the menu's last title (the text of url): the list address of
+// that title, or, while the menu is idle ("menu"), the item it already names.
+// Between a new choice and the start of its download, www still names the
+// earlier item and this is false.
+bool namesChosenItem(const std::string& listAddress, const std::string& menuTitle);
+
 // The names of the item a list address stands for. An item is invalid when
 // the list address does not begin with the list-address prefix, when its list
 // file name does not end in ".txt", or when a name is not one safe path

@@ -55,7 +55,10 @@ void gen::T1_Action(platform::Timer& sender) {
 
   if (textEquals(indic.Text(), "erreur")) platform::Quit(0);
 
-  if (textEquals(indic.Text(), "done") && marker && marker->Exists()) {
+  // Only the copy of the item the menu chose last: right after a new choice,
+  // until Tcharge writes it into www, www still names the earlier item.
+  if (textEquals(indic.Text(), "done") && namesChosenItem(label("www").Text(), label("url").Text()) && marker &&
+      marker->Exists()) {
     sender.setMode(0);
     timer("Tvisu1").setMode(1);
     implicit::gen().NavigateFile(index);

@@ -70,9 +70,11 @@ void gen::skip2_MouseExit(platform::RectControl&) {
 
 // The skip: the local copy when the item is complete; otherwise cancel the
 // running download and show the item's page from the server (for a valid
-// item, and only from the content server).
+// item, and only from the content server). The item judged is the one whose
+// page would be loaded, named by url: right after a choice, www still names
+// the earlier item.
 bool gen::skip2_MouseDown(platform::RectControl&, int, int) {
-  const ItemNames names = itemNames(label("www").Text());
+  const ItemNames names = itemNames(listAddressFromTitle(label("url").Text()));
   // Both names are taken before the test; taking them creates nothing.
   const bool complete = isComplete(names);
   const platform::FolderItemPtr index = localIndexFile(names);

@@ -144,7 +144,8 @@ void sendSlow(SoupServerMessage* msg, GBytes* bytes, long rate) {
     return;
   }
   soup_server_message_pause(msg);
-  slow->source = g_timeout_add(kSlowTickMs, slowTick, slow);
+  // The first piece goes at once, the others one a tick.
+  if (slowTick(slow) == G_SOURCE_CONTINUE) slow->source = g_timeout_add(kSlowTickMs, slowTick, slow);
 }
 
 void logRequest(const Config& config, SoupServerMessage* msg, const char* path) {

@@ -30,5 +30,8 @@ void reportUnhandled(std::exception_ptr e) noexcept;
 using UnhandledHook = void (*)(const std::string& what);
 void setUnhandledHook(UnhandledHook hook) noexcept;
 int unhandledCount() noexcept;
+// Tests may take the line in place of standard error (null: standard error).
+using UnhandledSink = void (*)(const std::string& line);
+void setUnhandledSink(UnhandledSink sink) noexcept;
 
 }  // namespace platform

@@ -224,6 +224,14 @@ bool FolderItem::Directory() const {
   return dir && ::fstatat(dir.get(), parts_.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::int64_t FolderItem::Length() const {
+  if (parts_.empty()) return 0;
+  UniqueFd dir = parentDir();
+  struct stat st {};
+  if (!dir || ::fstatat(dir.get(), parts_.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
 FolderItemPtr FolderItem::listed(const std::shared_ptr<const Base>& folder, const std::string& name) const {
   return FolderItemPtr(new FolderItem(folder, {name}, joinPath(path_, name)));
 }

@@ -71,6 +71,8 @@ class FolderItem {
   bool Exists() const;         // without following a final link
   bool Directory() const;      // a real folder, not a link to one
   std::int32_t Count() const;  // items in the folder (0 for anything else)
+  // The bytes of a regular file, not through a link; 0 for anything else.
+  std::int64_t Length() const;
   // The n-th item of the folder, counted from 1 in name order, never resolved
   // through a link; null when out of range.
   FolderItemPtr TrueItem(std::int32_t n) const;

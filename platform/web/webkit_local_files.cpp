@@ -61,11 +61,25 @@ void onCompiled(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+// Every file: address is blocked, then those that begin with the folder's are
+// let through, then those of them are blocked again that hold an encoded "/",
+// backslash, "." or NUL, also encoded more than once ("%252f"), in either letter
+// case (the expressions ignore case). The engine's file loader decodes the
+// path once and walks a decoded "../" on disk, so an address such as
+// "<folder>/..%2f..%2fetc%2fpasswd" would begin with the folder's and still
+// name a file outside it. The engine's rule expressions know no "a|b", hence
+// a rule for each character.
 std::string localFilesRules(const std::string& folderUri) {
-  return "[{\"trigger\":{\"url-filter\":\"^file:\"},\"action\":{\"type\":\"block\"}},"
-         "{\"trigger\":{\"url-filter\":\"^" +
-         literalPattern(folderUri) +
-         "\",\"url-filter-is-case-sensitive\":true},\"action\":{\"type\":\"ignore-previous-rules\"}}]";
+  const std::string folder = literalPattern(folderUri);
+  std::string rules =
+      "[{\"trigger\":{\"url-filter\":\"^file:\"},\"action\":{\"type\":\"block\"}},"
+      "{\"trigger\":{\"url-filter\":\"^" +
+      folder + "\",\"url-filter-is-case-sensitive\":true},\"action\":{\"type\":\"ignore-previous-rules\"}}";
+  for (const char* encoded : {"2f", "5c", "2e", "00"}) {
+    rules +=
+        ",{\"trigger\":{\"url-filter\":\"^" + folder + ".*%(25)*" + encoded + "\"},\"action\":{\"type\":\"block\"}}";
+  }
+  return rules + "]";
 }
 
 void confineLocalFiles(WebKitWebView* view, const std::string& folder, GCancellable* cancellable,

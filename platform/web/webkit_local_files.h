@@ -1,8 +1,9 @@
 // Keeps a view's local files inside one folder. The engine lets a page shown
 // from a local file load any other local file: show it, frame it, or run it as
 // a script of its own, which reads whatever it defines. A content rule list of
-// the engine blocks every file: address outside the folder, for the page, its
-// frames and each of their parts, whoever asks for the load.
+// the engine blocks every file: address outside the folder, however it is
+// spelled, for the page, its frames and each of their parts, whoever asks for
+// the load.
 #pragma once
 
 #include <functional>

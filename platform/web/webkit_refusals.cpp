@@ -45,6 +45,24 @@ gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpoi
   return TRUE;
 }
 
+// The program is full screen already and owns the pointer: a page gets
+// neither the screen for one of its elements nor the pointer locked to it.
+// The engine's full screen for pages is turned off in the view's settings:
+// a handled request alone only keeps the window as it is, while the element
+// still fills the view and the page is told it is full screen. Should the
+// engine still ask, the request is refused.
+gboolean onEnterFullScreen(WebKitWebView*, gpointer) {
+  DebugMessage("Full screen refused");
+  return TRUE;
+}
+
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return FALSE;
+  DebugMessage("Pointer lock refused");
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 // A page may not keep the program from replacing it: the question whether to
 // leave the page is answered "leave" without being shown. Other script
 // dialogs keep the engine's own answer (shown inside the view).
@@ -66,6 +84,9 @@ void refuseDialogs(WebKitWebView* view) {
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(onFileChooser), nullptr);
   g_signal_connect(view, "run-color-chooser", G_CALLBACK(onColorChooser), nullptr);
   g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
+  webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view), FALSE);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(onEnterFullScreen), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
 }
 
 }  // namespace platform

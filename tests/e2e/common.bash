@@ -20,6 +20,7 @@ e2e_setup() {  # e2e_setup BINDIR
   E2E_BIN=$(cd "${1:?usage: bash $0 <dir of the morvane binary>}" && pwd)
   [ -x "$E2E_BIN/morvane" ] || walk_fail "no morvane in $E2E_BIN"
   [ -x "$E2E_BIN/morvane-site" ] || walk_fail "no morvane-site in $E2E_BIN"
+  [ -x "$E2E_BIN/timer_periods" ] || walk_fail "no timer_periods in $E2E_BIN"
   E2E_TMP=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
   WALK_TMP="$E2E_TMP/walk"; mkdir -p "$WALK_TMP"
   export TMPDIR="$E2E_TMP/tmp"; mkdir -p "$TMPDIR"
@@ -32,6 +33,13 @@ e2e_setup() {  # e2e_setup BINDIR
   trap 'e2e_finish $?' EXIT
   trap 'exit 130' INT TERM
 }
+
+# A timer's period in ms, as the reader's control table has it.
+e2e_period() {  # e2e_period TIMER
+  "$E2E_BIN/timer_periods" "$1" || walk_fail "no period for the timer $1"
+}
+# Milliseconds as seconds for sleep: 1500 -> 1.500.
+e2e_seconds() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
 e2e_finish() {
   [ "$1" -ne 0 ] && [ -n "${DISPLAY:-}" ] && walk_shot "$E2E_TMP/failure.png"

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Idle hiding in the reading phase, with real pointer motion against the
 # sample site: once the front item's local copy is shown, a movement brings
-# the toolbar strip down and shows the pointer; after 7 s without movement the
-# strip goes back above the screen and the pointer is hidden (an all-clear
-# cursor image, read with XFixes), over the main view and over the strip's
-# place alike, with the menu panel slid out; the next movement shows the
-# pointer again. The menu panel slides out 2.5 s after the pointer leaves the
-# menu view, unless it comes back before. Escape quits and removes the data
-# folder.
+# the toolbar strip down and shows the pointer; after the idle timer's period
+# (trans, 7 s) without movement the strip goes back above the screen and the
+# pointer is hidden (an all-clear cursor image, read with XFixes), over the
+# main view and over the strip's place alike, with the menu panel slid out;
+# the next movement shows the pointer again. The menu panel slides out one
+# period of Tpart (2.5 s) after the pointer leaves the menu view, unless it
+# comes back before. Escape quits and removes the data folder. The periods
+# come from the reader's control table (timer_periods).
 set -uo pipefail
 source "$(dirname "$0")/common.bash"
 e2e_enter_namespace "$0" "$@"
 e2e_setup "${1:-}"
 command -v python3 >/dev/null || walk_fail "python3 is needed"
+idle_ms=$(e2e_period trans)
+panel_ms=$(e2e_period Tpart)
 
 # Prints how many pixels of the pointer's current image are not fully clear.
 cat >"$WALK_TMP/cursor.py" <<'PY'
@@ -66,21 +69,23 @@ move_shows() {  # move_shows X Y SHIFT what
   walk_note "ok: a movement shows the strip and the pointer ($4)"
 }
 
-# Rest from FROM_MS on: the strip stays down and the pointer shown for the
-# first six seconds; the strip goes up about 7 s after the last movement
-# (looked for until 9 s) and then the pointer is hidden.
+# Rest from FROM_MS on: the strip stays down and the pointer shown until a
+# second before the idle period ends; the strip goes up about one idle period
+# after the last movement (looked for until two seconds later) and then the
+# pointer is hidden.
 rest_hides() {  # rest_hides FROM_MS what
   local from=$1 what=$2 t
   while :; do
     t=$(($(now_ms) - from))
     strip_up && break
-    [ "$t" -le 9000 ] || walk_fail "the strip was still shown ${t} ms after the last movement ($what)"
-    if [ "$t" -lt 6000 ]; then
+    [ "$t" -le $((idle_ms + 2000)) ] || walk_fail "the strip was still shown ${t} ms after the last movement ($what)"
+    if [ "$t" -lt $((idle_ms - 1000)) ]; then
       pointer_shown || walk_fail "the pointer was hidden ${t} ms after the last movement ($what)"
     fi
     sleep 0.1
   done
-  [ "$t" -ge 6500 ] || walk_fail "the strip went up ${t} ms after the last movement, before 7 s ($what)"
+  [ "$t" -ge $((idle_ms - 500)) ] ||
+    walk_fail "the strip went up ${t} ms after the last movement, before ${idle_ms} ms ($what)"
   walk_wait 1 "the pointer hidden ($what)" pointer_hidden ||
     walk_fail "the strip went up but the pointer is shown ($what: $(cursor_opaque) opaque pixels)"
   walk_note "ok: strip up and pointer hidden ${t} ms after the last movement ($what)"
@@ -92,7 +97,7 @@ e2e_reader_to_front_item
 
 # The choice of the front item started the countdown; the pointer has rested
 # on the page since the click on ENGLISH.
-walk_wait 12 "the strip up after the choice" strip_up || walk_fail "the strip stayed down without movement after the choice"
+walk_wait $((idle_ms / 1000 + 5)) "the strip up after the choice" strip_up || walk_fail "the strip stayed down without movement after the choice"
 walk_wait 2 "the pointer hidden after the choice" pointer_hidden ||
   walk_fail "the pointer stays shown without movement after the choice ($(cursor_opaque) opaque pixels)"
 walk_note "ok: strip and pointer hidden after the choice without movement"
@@ -119,28 +124,30 @@ walk_panel_out || walk_fail "the menu panel stayed in after the rest"
 walk_note "ok: the menu panel went out with the strip"
 move_shows "$mid_x" "$mid_y" 0 "after the panel went out"
 
-# The menu panel slides out 2.5 s after the pointer leaves the menu view,
-# unless the pointer comes back over it before.
+# The menu panel slides out one period of Tpart after the pointer leaves the
+# menu view, unless the pointer comes back over it before.
 panel_x=$((WALK_W - 60))
 over_menu_view() { walk_wiggle "$panel_x" "$mid_y"; }
 e2e_open_menu_panel
 over_menu_view
+part_ms=$((panel_ms * 3 / 5))  # twice this is past the period
 walk_move "$mid_x" "$mid_y"
-sleep 1.5
-walk_panel_in || walk_fail "the menu panel went out 1.5 s after the pointer left the menu view"
+sleep "$(e2e_seconds "$part_ms")"
+walk_panel_in || walk_fail "the menu panel went out ${part_ms} ms after the pointer left the menu view"
 over_menu_view
-sleep 1.5
+sleep "$(e2e_seconds "$part_ms")"
 walk_panel_in || walk_fail "the menu panel went out although the pointer came back over the menu view"
-walk_note "ok: the menu panel stays in when the pointer comes back within 2.5 s"
+walk_note "ok: the menu panel stays in when the pointer comes back within ${panel_ms} ms"
 left_ms=$(now_ms)
 walk_move "$mid_x" "$mid_y"
 while ! walk_panel_out; do
   t=$(($(now_ms) - left_ms))
-  [ "$t" -le 4000 ] || walk_fail "the menu panel was still in ${t} ms after the pointer left the menu view"
+  [ "$t" -le $((panel_ms + 1500)) ] || walk_fail "the menu panel was still in ${t} ms after the pointer left the menu view"
   sleep 0.1
 done
 t=$(($(now_ms) - left_ms))
-[ "$t" -ge 2400 ] || walk_fail "the menu panel went out ${t} ms after the pointer left the menu view, before 2.5 s"
+[ "$t" -ge $((panel_ms - 100)) ] ||
+  walk_fail "the menu panel went out ${t} ms after the pointer left the menu view, before ${panel_ms} ms"
 strip_down || walk_fail "the strip went up with the menu panel"
 walk_note "ok: the menu panel went out ${t} ms after the pointer left the menu view"
 

@@ -201,6 +201,7 @@ TEST_F(HostileMenuTitles, AnItemsLocalCopyReachesNoFileOutsideTheDataFolder) {
   gui::CommitLog shown(*w().w1);
   server->requests.clear();
   w().label("www").setText(morvane::listAddressPrefix() + "evil.txt");
+  w().label("url").setText("web" + morvane::contentBase().substr(4) + "evil/load.html");
   w().canvas("skip2").raiseMouseDown(1, 1);
   ASSERT_TRUE(test_support::runUntil([&] { return !server->requests.empty(); }));
   test_support::runFor(1000);

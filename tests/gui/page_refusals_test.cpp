@@ -275,6 +275,56 @@ TEST_F(PageRefusals, FileAndColourChoosersAreRefused) {
   }
 }
 
+// After a real click in the focused view, which the engine requires for
+// both, a page asks for full screen for one of its elements or for the
+// pointer: it gets neither. The views offer pages no full screen at all.
+TEST_F(PageRefusals, FullScreenAndPointerLockAreRefused) {
+  struct Case {
+    const char* name;
+    const char* request;  // the page's request, in its click handler
+    const char* line;     // the trace line of the refusal, if the engine asks
+    int at;
+  };
+  for (const Case& c : {Case{"fullscreen", "d.requestFullscreen();", nullptr, 110},
+                        Case{"pointerlock", "d.requestPointerLock();", "Pointer lock refused", 160}}) {
+    SCOPED_TRACE(c.name);
+    trace.lines.clear();
+    const std::string path = std::string("/") + c.name;
+    server->pages[path] = {std::string("<html><head><title>") + c.name +
+                           "</title></head><body>"
+                           "<div id='d' style='position:fixed;left:0;top:0;width:100%;height:100%'></div><script>"
+                           "var d = document.getElementById('d'), events = [];"
+                           "['fullscreenchange', 'fullscreenerror', 'pointerlockchange', 'pointerlockerror']"
+                           ".forEach(function (e) { document.addEventListener(e, function () { events.push(e); }); });"
+                           "d.addEventListener('click', function () {"
+                           "  try { " +
+                           c.request +
+                           " } catch (e) { events.push('refused'); }"
+                           "  setTimeout(function () {"
+                           "    document.title = 'clicked full=' + !!document.fullscreenElement +"
+                           "        ' pointer=' + !!document.pointerLockElement + ' ' + events.join(',');"
+                           "  }, 1000);"
+                           "});</script></body></html>"};
+    load(path);
+    GtkWidget* web = static_cast<platform::WebKitView&>(*view).widget();
+    ASSERT_TRUE(
+        test_support::runUntil([&] { return title() == c.name && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(web)); }));
+    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_grab_focus(web);
+    test_support::runFor(300);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+    ASSERT_TRUE(gui::xdotool({"mousemove", "--sync", std::to_string(x + c.at), std::to_string(y + c.at)}));
+    ASSERT_TRUE(gui::xdotool({"click", "1"}));
+    ASSERT_TRUE(test_support::runUntil([&] { return title().rfind("clicked", 0) == 0; })) << title();
+    EXPECT_EQ(title().rfind("clicked full=false pointer=false ", 0), 0u) << title();
+    EXPECT_EQ(title().find("change"), std::string::npos) << title();
+    if (c.line != nullptr) {
+      EXPECT_TRUE(trace.hasLineStartingWith(c.line));
+    }
+  }
+}
+
 // A page that asks to be kept (once the user has clicked in it, as the
 // engine requires) does not keep the program from showing its next page.
 TEST_F(PageRefusals, APageCannotKeepTheProgramFromLeavingIt) {

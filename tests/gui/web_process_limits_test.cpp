@@ -224,6 +224,11 @@ struct MemoryCase {
   int rateMiB;  // per second
 };
 
+std::string caseName(const MemoryCase& c) {
+  return "Bound" + std::to_string(c.limitMiB) + "MiBAt" + std::to_string(c.rateMiB) + "MiBPerSecond";
+}
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << caseName(c); }
+
 struct MemoryBound : WebProcessTest, ::testing::WithParamInterface<MemoryCase> {};
 
 // A page that grows without end has its web process ended near the bound;
@@ -272,9 +277,6 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Growth, MemoryBound, ::testing::Values(MemoryCase{256, 128}),
-                         [](const ::testing::TestParamInfo<MemoryCase>& info) {
-                           return "Bound" + std::to_string(info.param.limitMiB) + "MiBAt" +
-                                  std::to_string(info.param.rateMiB) + "MiBPerSecond";
-                         });
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return caseName(info.param); });
 
 }  // namespace

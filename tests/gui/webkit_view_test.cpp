@@ -134,6 +134,7 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
   // A delegate that throws (a delegate whose window has closed) is reported
   // and the engine goes ahead.
   const int before = platform::unhandledCount();
+  test_support::TraceCapture trace;
   policy->navigationAnswer = [&](const std::string& url) -> int {
     if (url == next) throw platform::NilObjectException("window closed");
     return 1;
@@ -141,6 +142,8 @@ TEST_F(WebKitViewTest, PolicyDelegateDropsWebNavigationsAndAThrowingDelegateLets
   view->MainFrame()->LoadRequestURL(NewURLFromString(go));
   ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next"; }));
   EXPECT_EQ(platform::unhandledCount(), before + 1);
+  EXPECT_EQ(trace.count("morvane: unhandled exception: NilObjectException: window closed"), 1)
+      << ::testing::PrintToString(trace.lines);
 }
 
 // A page that replaces itself a few hundred times in a row, as the menu page

@@ -10,6 +10,8 @@
 #include "tests/support/content_server.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/raw_server.h"
+#include "tests/support/served_window_fixture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/window_fixture.h"
 #include "window/download_limits.h"
 
@@ -38,30 +40,10 @@ ContentServer::Bodies twoGoodEntries() {
   return bodies;
 }
 
-class DownloadPipeline : public WindowFixture {
+class DownloadPipeline : public ServedWindowFixture {
  protected:
-  platform::GLibEventLoop glib;
-  std::unique_ptr<ContentServer> server;
-  std::unique_ptr<RedirectingEngine> engine;
-
-  // Serves bodies; the content server's addresses go to origin when one is
-  // given (a raw server, a port where nobody listens), else to the bodies.
-  void serve(ContentServer::Bodies bodies, const std::string& origin = "") {
-    server = std::make_unique<ContentServer>(std::move(bodies));
-    engine = std::make_unique<RedirectingEngine>(origin.empty() ? server->origin() : origin);
-    platform::setLoop(&glib);
-    platform::setHttpEngine(engine.get());
-    start();
-    w().label("lang").setText("fr");
-  }
-
   void TearDown() override {
-    WindowFixture::TearDown();
-    // Let libsoup finish what it still holds before the engine goes.
-    runUntil([] { return platform::SoupHttpEngine::pendingRequests() == 0; }, 5000);
-    engine.reset();
-    server.reset();
-    downloadLimits() = DownloadLimits{};
+    ServedWindowFixture::TearDown();
     platform::SoupHttpEngine::setIoTimeout(savedTimeout);
   }
 
@@ -69,21 +51,19 @@ class DownloadPipeline : public WindowFixture {
 
   // Chooses the item as the title watcher does and waits until the pipeline
   // is idle again.
-  bool download(const std::string& key) {
-    w().label("url").setText(platform::Replace(contentBase(), "http", "web") + key + "/load.html");
-    // Armed together inside one handler, as T2 does, so that they come due together.
-    bool chosen = false;
-    platform::loop().schedule(0, [this, &chosen] {
-      w().timer("Tcharge").setMode(1);
-      w().timer("Tstop").setMode(1);
-      chosen = true;
-    });
-    auto idle = [this, &chosen] {
-      return chosen && !w().timer("Tcharge").armed() && !w().timer("Turl").armed() && !w().timer("Tok").armed() &&
-             !w().socket("mySocket").busy() && !w().socket("index").busy() && !w().socket("charge").busy();
-    };
-    return runUntil(idle, kDownloadGuardMs);
+  bool download(const std::string& key) { return chooseAndWait(key, kDownloadGuardMs); }
+  // The trace of a failure: one line that begins with start and holds part;
+  // none when part is empty.
+  void expectTrace(const std::string& start, const std::string& part) {
+    if (part.empty()) {
+      EXPECT_EQ(trace.lines, std::vector<std::string>{});
+      return;
+    }
+    ASSERT_EQ(trace.lines.size(), 1u) << ::testing::PrintToString(trace.lines);
+    EXPECT_TRUE(trace.hasLineStartingWith(start)) << trace.lines[0];
+    EXPECT_EQ(trace.count(part), 1) << trace.lines[0];
   }
+  test_support::TraceCapture trace;
   std::string read(const std::string& rel) { return platform::FolderItem::fromPath(dataPath() + "/" + rel)->readAll(); }
   bool has(const std::string& rel) { return platform::FolderItem::fromPath(dataPath() + "/" + rel)->Exists(); }
 };
@@ -154,6 +134,7 @@ struct BadEntry {
   std::function<std::string(test_support::RawServer&, const ContentServer::Bodies&)> address;
   const char* localName;
   bool transferStopped;  // the raw server sees its connection dropped
+  const char* trace;     // a part of the one trace line that tells why; "": no line
 };
 
 const BadEntry kBadEntries[] = {
@@ -162,36 +143,36 @@ const BadEntry kBadEntries[] = {
        raw.scripts[kRawPath + "cut.jpg"] = {{{0, kCut}}, true};
        return raw.url(kRawPath + "cut.jpg");
      },
-     "cut.jpg", false},
+     "cut.jpg", false, ""},
     {"NoConnection",
      [](test_support::RawServer&, const ContentServer::Bodies&) {
        return "http://127.0.0.1:" + std::to_string(test_support::refusedPort()) + kRawPath + "gone.jpg";
      },
-     "gone.jpg", false},
+     "gone.jpg", false, "Connection refused"},
     {"NeverAnswered",
      [](test_support::RawServer& raw, const ContentServer::Bodies&) {
        platform::SoupHttpEngine::setIoTimeout(1);
        raw.scripts[kRawPath + "silent.jpg"] = {{}, false};
        return raw.url(kRawPath + "silent.jpg");
      },
-     "silent.jpg", false},
+     "silent.jpg", false, "timed out"},
     {"LocalNameTooLong",
      [](test_support::RawServer&, const ContentServer::Bodies&) {
        return contentBase() + "news/" + std::string(300, 'n');
      },
-     "", false},
+     "", false, ": cannot create "},
     {"OtherScheme",
      [](test_support::RawServer&, const ContentServer::Bodies&) {
        return std::string("file:///x/y/z/a/b/c/news/f.jpg");
      },
-     "f.jpg", false},
+     "f.jpg", false, ": not an http:// address"},
     {"EndlessPastTheEntryBound",
      [](test_support::RawServer& raw, const ContentServer::Bodies&) {
        downloadLimits().entryBytes = 64 * 1024;
        raw.scripts[kRawPath + "endless.jpg"] = endlessBody();
        return raw.url(kRawPath + "endless.jpg");
      },
-     "endless.jpg", true},
+     "endless.jpg", true, ": the body passes the bound of 65536 bytes"},
     {"PastTheItemBound",
      [](test_support::RawServer& raw, const ContentServer::Bodies& bodies) {
        // a.jpg and c.jpg fit; ten bytes more are left for the last entry.
@@ -200,7 +181,7 @@ const BadEntry kBadEntries[] = {
        raw.scripts[kRawPath + "endless.jpg"] = endlessBody();
        return raw.url(kRawPath + "endless.jpg");
      },
-     "endless.jpg", true},
+     "endless.jpg", true, ": the body passes the bound of 10 bytes"},
 };
 
 void PrintTo(const BadEntry& c, std::ostream* os) { *os << c.name; }
@@ -216,6 +197,7 @@ TEST_P(BadEntries, FailTheEntryAndTheLoopGoesOn) {
   serve(bodies);
 
   ASSERT_TRUE(download("news"));
+  expectTrace("HTTPSocket charge: " + bad, GetParam().trace);
   EXPECT_TRUE(read("image_actu/news/a.jpg") == *bodies[kRawPath + "a.jpg"]);
   EXPECT_TRUE(read("image_actu/news/c.jpg") == *bodies[kRawPath + "c.jpg"]);
   if (*GetParam().localName != '\0') {
@@ -239,6 +221,8 @@ struct BadList {
   // that the content server's addresses go to (empty: the content server).
   std::function<std::string(test_support::RawServer&, ContentServer::Bodies&)> setup;
   bool listKept;
+  const char* traceStart;  // the one trace line that tells why begins so, and holds
+  const char* trace;       // this; "": no line
 };
 
 std::string goodList() { return contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n"; }
@@ -249,19 +233,19 @@ const BadList kBadLists[] = {
        raw.scripts[kPath + "preload_morvane/news.txt"] = {{{0, kCut}}, true};
        return raw.url("");
      },
-     false},
+     false, "", ""},
     {"NoConnection",
      [](test_support::RawServer&, ContentServer::Bodies&) {
        return "http://127.0.0.1:" + std::to_string(test_support::refusedPort());
      },
-     false},
+     false, "HTTPSocket mySocket: ", "Connection refused"},
     {"NeverAnswered",
      [](test_support::RawServer& raw, ContentServer::Bodies&) {
        platform::SoupHttpEngine::setIoTimeout(1);
        raw.scripts[kPath + "preload_morvane/news.txt"] = {{}, false};
        return raw.url("");
      },
-     false},
+     false, "HTTPSocket mySocket: ", "timed out"},
     {"PastTheListBound",
      [](test_support::RawServer&, ContentServer::Bodies& bodies) {
        std::string list;
@@ -270,21 +254,21 @@ const BadList kBadLists[] = {
        downloadLimits().listBytes = 4000;
        return std::string();
      },
-     false},
+     false, "HTTPSocket mySocket: ", ": the body passes the bound of 4000 bytes"},
     {"LinePastTheLineBound",
      [](test_support::RawServer&, ContentServer::Bodies& bodies) {
        bodies[kPath + "preload_morvane/news.txt"] =
            std::make_shared<const std::string>(goodList() + contentBase() + "news/" + std::string(9000, 'l') + "\n");
        return std::string();
      },
-     false},
+     false, "list ", "news.txt: a line passes 8192 bytes"},
     {"FirstEntryWithoutConnection",
      [](test_support::RawServer&, ContentServer::Bodies& bodies) {
        bodies[kPath + "preload_morvane/news.txt"] = std::make_shared<const std::string>(
            "http://127.0.0.1:" + std::to_string(test_support::refusedPort()) + kRawPath + "a.jpg\n" + goodList());
        return std::string();
      },
-     true},
+     true, "HTTPSocket index: ", "Connection refused"},
 };
 
 void PrintTo(const BadList& c, std::ostream* os) { *os << c.name; }
@@ -299,6 +283,7 @@ TEST_P(BadLists, StartNothing) {
   serve(bodies, origin);
 
   ASSERT_TRUE(download("news"));
+  expectTrace(GetParam().traceStart, GetParam().trace);
   // The strip leaves "Chargement..." and the bars: nothing is loading any more.
   ASSERT_TRUE(
       runUntil([this] { return !w().timer("Tvisu2").armed() && !w().timer("Tvisu1").armed(); }, kDownloadGuardMs));

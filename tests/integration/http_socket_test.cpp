@@ -351,9 +351,11 @@ TEST_F(HttpSocketTest, RequestsWithoutAResponseRaiseError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     auto file = target("never");
+    Traces traces;
     const Failure& got = fetchFailing(c.url, file);
     EXPECT_EQ(got.url, c.url);
     EXPECT_NE(got.reason.find(c.reason), std::string::npos) << got.reason;
+    EXPECT_EQ(traces.lines(), std::vector<std::string>{"HTTPSocket sock: " + c.url + ": " + got.reason});
     ASSERT_TRUE(got.file);
     EXPECT_EQ(got.file->path(), file->path());
     EXPECT_FALSE(file->Exists());
@@ -366,9 +368,11 @@ TEST_F(HttpSocketTest, ServerThatNeverAnswersEndsAtTheIoTimeout) {
   const unsigned saved = SoupHttpEngine::ioTimeout();
   EXPECT_GT(saved, 0u);  // the program's sockets do not wait for ever
   SoupHttpEngine::setIoTimeout(1);
+  Traces traces;
   const Failure& got = fetchFailing(raw.url("/silent"), target("silent"));
   SoupHttpEngine::setIoTimeout(saved);
   EXPECT_FALSE(got.reason.empty());
+  EXPECT_EQ(traces.lines(), std::vector<std::string>{"HTTPSocket sock: " + raw.url("/silent") + ": " + got.reason});
   EXPECT_FALSE(target("silent")->Exists());
 }
 

@@ -24,13 +24,14 @@ class DownloadFixture : public WindowFixture {
   using WindowFixture::clock;
   using WindowFixture::http;
   using WindowFixture::mainView;
+  using WindowFixture::period;
   using WindowFixture::text;
   using WindowFixture::w;
 
   void SetUp() override {
     WindowFixture::SetUp();
     start();
-    clock.advance(100);  // the local pages are written
+    clock.advance(period("debut"));  // the local pages are written
     w().label("lang").setText("eng");
   }
   void TearDown() override {
@@ -53,7 +54,7 @@ class DownloadFixture : public WindowFixture {
   }
 
   // Chooses an item as the title watcher does: Tcharge and Tstop armed in the
-  // same step, in the given order; they fire 100 ms later.
+  // same step, in the given order; they fire one period later.
   void choose(const std::string& key, bool stopFirst = false) {
     w().label("url").setText(title(key));
     if (stopFirst) {
@@ -66,7 +67,7 @@ class DownloadFixture : public WindowFixture {
   }
   void chooseNow(const std::string& key) {
     choose(key);
-    clock.advance(100);
+    clock.advance(period("Tcharge"));
   }
   // Fires a timer's action alone, as when it falls due.
   void fire(const char* name) {

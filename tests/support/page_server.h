@@ -116,6 +116,8 @@ class PageServer {
       soup_message_body_complete(body);
       return;
     }
+    // An empty body is no piece at all (libsoup refuses an empty one).
+    if (page->body->empty()) return;
     // The answer holds the body until it is written.
     auto* keep = new std::shared_ptr<const std::string>(page->body);
     const platform::glib::GPtr<GBytes> bytes(g_bytes_new_with_free_func(

@@ -1,6 +1,7 @@
 // The debug trace, captured while a TraceCapture lives: it switches the trace
-// on and keeps every line; at its end the trace is off and goes to standard
-// error again. One at a time.
+// on and keeps every line, and the lines about unhandled exceptions with them;
+// at its end the trace is off and both go to standard error again. One at a
+// time.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/application.h"
+#include "platform/core/errors.h"
 
 namespace test_support {
 
@@ -16,11 +18,13 @@ class TraceCapture {
   TraceCapture() {
     current() = this;
     platform::setTraceSink(&TraceCapture::keep);
+    platform::setUnhandledSink(&TraceCapture::keep);
     platform::DebugMessageEnable(true);
   }
   ~TraceCapture() {
     platform::DebugMessageEnable(false);
     platform::setTraceSink(nullptr);
+    platform::setUnhandledSink(nullptr);
     current() = nullptr;
   }
   TraceCapture(const TraceCapture&) = delete;

@@ -51,6 +51,7 @@ class WindowFixture : public ::testing::Test {
   void TearDown() override {
     implicit::resetGen();
     app.reset();
+    platform::DebugMessageEnable(false);  // App::Open switched the trace on
     morvane::resources::reset();
     platform::setHttpEngine(nullptr);
     platform::setWebEngine(nullptr);
@@ -69,10 +70,10 @@ class WindowFixture : public ::testing::Test {
     app->Open();
     return w;
   }
-  // Start-up and the local pages (debut fires 100 ms after the window opened).
+  // Start-up and the local pages (debut fires one period after the window opened).
   gen& startWithPages() {
     gen& w = start();
-    clock.advance(100);
+    clock.advance(period("debut"));
     return w;
   }
 
@@ -81,6 +82,8 @@ class WindowFixture : public ::testing::Test {
   platform::testing::ScriptedWebView& menuView() { return web.view(1); }
   std::string text(const char* label) { return w().label(label).Text(); }
   bool armed(const char* timer) { return w().timer(timer).armed(); }
+  // A timer's period as the control table created it (until a test changes it).
+  int period(const char* timer) { return w().timer(timer).Period(); }
   platform::FolderItemPtr data() { return dataFolder(); }
   std::string dataPath() { return dataFolder()->path(); }
 };

@@ -213,6 +213,8 @@ const Transition kTable[] = {
      "list loading"},
 };
 
+void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }
+
 class PipelineTransition : public DownloadFixture, public ::testing::WithParamInterface<Transition> {};
 
 TEST_P(PipelineTransition, FromStateOnEvent) {
@@ -443,6 +445,8 @@ const CancelCase kCancels[] = {
      [](F& f) { ScriptedHttpEngine::complete(f.entryReq("abc", "c.jpg"), F::body("c.jpg")); }, "finishing", true},
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
 class Cancel : public DownloadFixture, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(Cancel, NewChoiceInEveryState) {
@@ -532,6 +536,8 @@ TEST_F(Download, CancelWhileTheIndexLoadsRestartsWithTheListOfWww) {
 struct BadAnswer {
   const char* name;
   std::function<void(ScriptedRequest&, const std::string& body)> answer;
+  // How the socket's trace line about it goes on after the address; "": no line.
+  const char* trace = "";
 };
 BadAnswer response(const char* name, int status, bool whole) {
   return {name, [status, whole](ScriptedRequest& r, const std::string& body) {
@@ -543,17 +549,32 @@ const BadAnswer kBad[] = {
     response("ServerError", 500, true),
     response("Redirect", 302, true),
     response("CutOff", 200, false),
-    {"NoResponse", [](ScriptedRequest& r, const std::string&) { ScriptedHttpEngine::fail(r, "Connection refused"); }},
+    {"NoResponse", [](ScriptedRequest& r, const std::string&) { ScriptedHttpEngine::fail(r, "Connection refused"); },
+     ": Connection refused"},
     // Announces more than any bound allows: the socket stops at the first piece.
     {"AnnouncedPastTheBound",
-     [](ScriptedRequest& r, const std::string& body) { ScriptedHttpEngine::progress(r, body, std::int64_t{4} << 30); }},
+     [](ScriptedRequest& r, const std::string& body) { ScriptedHttpEngine::progress(r, body, std::int64_t{4} << 30); },
+     ": the body passes the bound of "},
 };
 
-class Failure : public DownloadFixture, public ::testing::WithParamInterface<BadAnswer> {};
+class Failure : public DownloadFixture, public ::testing::WithParamInterface<BadAnswer> {
+ protected:
+  test_support::TraceCapture trace;
+  // The socket's one line about the bad answer, for the answers that give one.
+  void expectTrace(const std::string& socket, const std::string& url) {
+    if (*GetParam().trace == '\0') {
+      EXPECT_EQ(trace.lines, std::vector<std::string>{});
+      return;
+    }
+    ASSERT_EQ(trace.lines.size(), 1u) << ::testing::PrintToString(trace.lines);
+    EXPECT_TRUE(trace.hasLineStartingWith("HTTPSocket " + socket + ": " + url + GetParam().trace)) << trace.lines[0];
+  }
+};
 
 TEST_P(Failure, OfTheListStartsNothing) {
   chooseNow("abc");
   GetParam().answer(listReq("abc"), listBody("abc", kABC));
+  expectTrace("mySocket", listUrl("abc"));
   EXPECT_FALSE(listReq("abc").active);
   EXPECT_FALSE(has("abc.txt"));
   EXPECT_EQ(w().list("L1").ListCount(), 0);
@@ -567,6 +588,7 @@ TEST_P(Failure, OfTheListStartsNothing) {
 TEST_P(Failure, OfTheLocalIndexFileStartsNoLoop) {
   toIndexLoading(*this);
   GetParam().answer(indexReq("abc", "a.jpg"), "<h1>Error</h1>");
+  expectTrace("index", entryUrl("abc", "a.jpg"));
   EXPECT_FALSE(has("document_actu/abc/index.html"));
   EXPECT_EQ(w().list("L1").ListCount(), 0);
   EXPECT_FALSE(armed("Turl"));
@@ -582,6 +604,7 @@ TEST_P(Failure, OfAnEntryAdvancesButDoesNotCompleteTheItem) {
   ScriptedHttpEngine::complete(entryReq("abc", "a.jpg"), body("a.jpg"));
   clock.advance(10);
   GetParam().answer(entryReq("abc", "b.jpg"), "<h1>Error</h1>");
+  expectTrace("charge", entryUrl("abc", "b.jpg"));
   EXPECT_FALSE(has("image_actu/abc/b.jpg"));
   EXPECT_EQ(w().tmp, 2);
   EXPECT_EQ(w().bar("P1").value, 2);
@@ -617,6 +640,7 @@ INSTANTIATE_TEST_SUITE_P(BadAnswers, Failure, ::testing::ValuesIn(kBad),
 // --- Bounds on what the server can make an item take.
 
 TEST_F(Download, AnEntryPastItsBoundStopsThereAndFails) {
+  test_support::TraceCapture trace;
   downloadLimits().entryBytes = 100;
   toEntryLoading(*this);
   EXPECT_EQ(w().socket("charge").BodyLimit(), 100);
@@ -626,6 +650,8 @@ TEST_F(Download, AnEntryPastItsBoundStopsThereAndFails) {
   EXPECT_TRUE(has("image_actu/abc/a.jpg"));
   ScriptedHttpEngine::progress(a, std::string(60, 'x'), 0);
   EXPECT_FALSE(a.active);  // the transfer is stopped at the bound
+  EXPECT_EQ(trace.lines, std::vector<std::string>{"HTTPSocket charge: " + entryUrl("abc", "a.jpg") +
+                                                  ": the body passes the bound of 100 bytes"});
   EXPECT_FALSE(has("image_actu/abc/a.jpg"));
   EXPECT_EQ(w().tmp, 1);
   EXPECT_TRUE(armed("Turl"));
@@ -639,7 +665,10 @@ TEST_F(Download, EntriesPastTheItemBoundFail) {
   downloadLimits().itemBytes = static_cast<std::int64_t>(body("a.jpg").size() + body("b.jpg").size() + 5);
   toLastEntryLoading(*this);
   EXPECT_EQ(w().socket("charge").BodyLimit(), 5);
+  test_support::TraceCapture trace;
   ScriptedHttpEngine::complete(entryReq("abc", "c.jpg"), body("c.jpg"));
+  EXPECT_EQ(trace.lines, std::vector<std::string>{"HTTPSocket charge: " + entryUrl("abc", "c.jpg") +
+                                                  ": the body passes the bound of 5 bytes"});
   EXPECT_FALSE(has("image_actu/abc/c.jpg"));
   EXPECT_EQ(read("image_actu/abc/b.jpg"), body("b.jpg"));
   EXPECT_TRUE(armed("Tok"));
@@ -662,7 +691,13 @@ TEST_F(Download, ListBounds) {
   struct Case {
     std::int64_t listBytes, lineBytes;
     bool accepted;
-  } cases[] = {{size, line, true}, {size - 1, line, false}, {size, line - 1, false}};
+    std::string trace;  // the one line that tells why a list was refused
+  } cases[] = {
+      {size, line, true, ""},
+      {size - 1, line, false,
+       "HTTPSocket mySocket: " + listUrl("abc") + ": the body passes the bound of " + std::to_string(size - 1) +
+           " bytes"},
+      {size, line - 1, false, "list " + path("abc.txt") + ": a line passes " + std::to_string(line - 1) + " bytes"}};
   int i = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(i++);
@@ -670,7 +705,9 @@ TEST_F(Download, ListBounds) {
     downloadLimits().lineBytes = c.lineBytes;
     const auto before = http.requests.size();
     chooseNow("abc");
+    test_support::TraceCapture trace;
     ScriptedHttpEngine::complete(listReq("abc"), list);
+    EXPECT_EQ(trace.lines, c.trace.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.trace});
     EXPECT_EQ(has("abc.txt"), c.accepted);
     EXPECT_EQ(w().list("L1").ListCount(), c.accepted ? 3 : 0);
     EXPECT_EQ(http.requests.size(), before + (c.accepted ? 2 : 1));  // the local index file, or nothing

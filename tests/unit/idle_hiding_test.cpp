@@ -1,6 +1,7 @@
 // Menu panel, idle hiding, the ways out and the keep-awake report, in
 // simulated time.
 #include "platform/core/text.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
@@ -49,20 +50,20 @@ TEST_F(IdleHiding, PanelStaysInWhenThePointerComesBackWithinTheDelay) {
   gen& g = w();
   g.setLeft(-120);
   g.webHost("menu").raiseMouseExit();
-  clock.advance(2400);
+  clock.advance(period("Tpart") - 100);
   g.webHost("menu").raiseMouseMove(5, 5);
-  clock.advance(5000);
+  clock.advance(2 * period("Tpart"));
   EXPECT_EQ(g.Left(), -120);
 }
 
-TEST_F(IdleHiding, PanelSlidesOut2500MsAfterThePointerLeft) {
+TEST_F(IdleHiding, PanelSlidesOutOnePeriodOfTpartAfterThePointerLeft) {
   gen& g = w();
   g.setLeft(-120);
   g.webHost("menu").raiseMouseExit();
-  clock.advance(1000);
+  clock.advance(period("Tpart") / 2);
   g.webHost("menu").raiseMouseMove(5, 5);
   g.webHost("menu").raiseMouseExit();  // leaves again: a full delay from here
-  clock.advance(2499);
+  clock.advance(period("Tpart") - 1);
   EXPECT_EQ(g.Left(), -120);
   clock.advance(1);
   EXPECT_EQ(g.Left(), 0);
@@ -80,7 +81,7 @@ TEST_F(IdleHiding, MovementInTheIntroKeepsTheStripHiddenAndStartsNoCountdown) {
   EXPECT_TRUE(cursorArrow());
   EXPECT_EQ(g.Top(), -22);
   EXPECT_FALSE(armed("trans"));
-  clock.advance(8000);
+  clock.advance(period("trans") + 1000);
   EXPECT_TRUE(cursorArrow());
 }
 
@@ -89,17 +90,18 @@ TEST_F(IdleHiding, MovementWhileReadingShowsTheStripAndRestartsAFullCountdown) {
   settle();
   reading();
   g.setLeft(-120);
+  const int idle = period("trans");
   g.timer("trans").setPeriod(50);  // a short period left behind is replaced
   g.raiseMouseMove(100, 100);
   EXPECT_EQ(g.Top(), 0);
   EXPECT_EQ(g.Left(), -120);  // the panel stays where it is
   EXPECT_TRUE(armed("trans"));
-  EXPECT_EQ(g.timer("trans").Period(), 7000);
+  EXPECT_EQ(period("trans"), idle);
 
-  clock.advance(5000);
+  clock.advance(idle - 2000);
   reading();
   g.raiseMouseMove(101, 100);  // restarts the countdown
-  clock.advance(6999);
+  clock.advance(idle - 1);
   EXPECT_EQ(g.Top(), 0);
   EXPECT_EQ(g.Left(), -120);
   EXPECT_TRUE(cursorArrow());
@@ -114,7 +116,7 @@ TEST_F(IdleHiding, MovementWhileReadingShowsTheStripAndRestartsAFullCountdown) {
   EXPECT_EQ(g.Top(), 0);
 }
 
-TEST_F(IdleHiding, CountdownRepeatsEverySevenSecondsWithoutMovement) {
+TEST_F(IdleHiding, CountdownRepeatsEveryPeriodWithoutMovement) {
   gen& g = w();
   settle();
   reading();
@@ -125,7 +127,7 @@ TEST_F(IdleHiding, CountdownRepeatsEverySevenSecondsWithoutMovement) {
     g.setTop(0);
     g.setLeft(-120);
     g.setMouseCursor(platform::ArrowCursor());
-    clock.advance(6999);
+    clock.advance(period("trans") - 1);
     EXPECT_EQ(g.Left(), -120);
     EXPECT_TRUE(cursorArrow());
     g.setTop(0);
@@ -140,7 +142,7 @@ TEST_F(IdleHiding, CountdownStartedByTheChoiceOfAnItemHidesToo) {
   gen& g = w();
   g.setTop(0);
   g.timer("trans").setMode(2);
-  clock.advance(7000);
+  clock.advance(period("trans"));
   EXPECT_EQ(g.Top(), -22);
   EXPECT_TRUE(cursorHidden());
 }
@@ -149,7 +151,7 @@ TEST_F(IdleHiding, MovementWhileClosingStopsTheCountdownAndKeepsTheStripHidden) 
   gen& g = w();
   reading();
   g.raiseMouseMove(100, 100);
-  clock.advance(7000);
+  clock.advance(period("trans"));
   ASSERT_TRUE(cursorHidden());
   closing();
   g.setTop(0);
@@ -157,7 +159,7 @@ TEST_F(IdleHiding, MovementWhileClosingStopsTheCountdownAndKeepsTheStripHidden) 
   EXPECT_TRUE(cursorArrow());
   EXPECT_EQ(g.Top(), -22);
   EXPECT_FALSE(armed("trans"));
-  clock.advance(15000);
+  clock.advance(2 * period("trans") + 1000);
   EXPECT_TRUE(cursorArrow());  // the invisible cursor is not set again
 }
 
@@ -174,6 +176,7 @@ TEST_F(IdleHiding, CloseButtonQuitsFiveSecondsLaterWhateverThePageDoes) {
     auto& view = static_cast<platform::testing::ScriptedWebView&>(*g.w1);
     reading();
     g.setTop(0);
+    test_support::TraceCapture trace;
     if (page == Page::NoFrame) view.dropMainFrame();
     const std::size_t loadsBefore = view.frame().loads.size();
 
@@ -189,18 +192,29 @@ TEST_F(IdleHiding, CloseButtonQuitsFiveSecondsLaterWhateverThePageDoes) {
       EXPECT_EQ(view.frame().lastLoad(), contentBase() + "extra_morvane/fin.htm");
     }
     if (page == Page::Done) view.frame().show("done");
-    while (fresh.nowMs() + 97 < 4999) {
+    const int quitAt = period("Tfin");  // the click came at 0
+    while (fresh.nowMs() + 97 < quitAt - 1) {
       fresh.advance(97);
       if (page == Page::MovementAfterwards) {
         g.raiseMouseMove(static_cast<int>(fresh.nowMs() % 300), 10);
         EXPECT_EQ(g.Top(), -22);
       }
     }
-    fresh.advance(4999 - fresh.nowMs());
+    fresh.advance(quitAt - 1 - fresh.nowMs());
     EXPECT_FALSE(fresh.quitRequested());
     fresh.advance(1);
     EXPECT_TRUE(fresh.quitRequested());
     EXPECT_EQ(fresh.exitCode(), 0);
+    if (page == Page::NoFrame) {
+      // Without a main frame nothing is loaded, and what reads the main
+      // view fails on every tick; the quit comes all the same.
+      EXPECT_GT(trace.lines.size(), 0u);
+      EXPECT_EQ(trace.count("morvane: unhandled exception: NilObjectException: main frame"),
+                static_cast<int>(trace.lines.size()))
+          << ::testing::PrintToString(trace.lines);
+    } else {
+      EXPECT_EQ(trace.lines, std::vector<std::string>{});
+    }
     implicit::resetGen();
     platform::setLoop(&clock);
   }
@@ -249,15 +263,17 @@ TEST_F(IdleHiding, ClickInTheMainViewQuitsOnlyOnACreditPage) {
 
 TEST_F(IdleHiding, ReportsUserActivityOnceASecondInEveryPhase) {
   gen& g = w();
-  clock.advance(999);
+  const int beat = period("Tsleep");
+  ASSERT_GT(period("Tfin"), 4 * beat);
+  clock.advance(beat - 1);
   EXPECT_EQ(desktop.activityReports, 0);
   clock.advance(1);
   EXPECT_EQ(desktop.activityReports, 1);
   reading();
-  clock.advance(3000);
+  clock.advance(3 * beat);
   EXPECT_EQ(desktop.activityReports, 4);
-  g.canvas("fer2").raiseMouseDown(1, 1);  // closing: quits at 9000
-  clock.advance(4000);
+  g.canvas("fer2").raiseMouseDown(1, 1);  // closing: the reports go on until the quit
+  clock.advance(4 * beat);
   EXPECT_EQ(desktop.activityReports, 8);
 }
 

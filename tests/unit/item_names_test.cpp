@@ -1,5 +1,6 @@
 // Names of one item derived from a menu title or a list address, and the
 // refusal of names that would reach outside the data folder.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,8 @@ struct KeyCase {
   const char* key;
   const char* imageBase;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
 
 class ItemKeys : public ::testing::TestWithParam<KeyCase> {};
 
@@ -34,7 +37,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, ItemKeys,
                          ::testing::Values(KeyCase{"abc", "abc"}, KeyCase{"abc_1", "abc"}, KeyCase{"abc_3", "abc"},
                                            KeyCase{"abc_9", "abc"}, KeyCase{"abc_10", "abc_10"},
                                            KeyCase{"abc_0", "abc_0"}, KeyCase{"abc3", "abc3"}, KeyCase{"a_1_2", "a_1"},
-                                           KeyCase{"2024-05-01_actu", "2024-05-01_actu"}));
+                                           KeyCase{"2024-05-01_actu", "2024-05-01_actu"}),
+                         // The key as the name, with "-" (not allowed in a test name) as "_".
+                         [](const auto& info) {
+                           std::string name = info.param.key;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 TEST(ItemNamesDerivation, ReplacementsTouchOnlyTheFirstOccurrence) {
   // "web" inside the key stays; the first "data_morvane" is the server's folder.
@@ -44,27 +53,50 @@ TEST(ItemNamesDerivation, ReplacementsTouchOnlyTheFirstOccurrence) {
   EXPECT_TRUE(n.valid);
 }
 
-class UnsafeItems : public ::testing::TestWithParam<std::string> {};
+struct UnsafeCase {
+  const char* name;
+  std::string address;
+};
 
-TEST_P(UnsafeItems, AreInvalid) { EXPECT_FALSE(itemNames(GetParam()).valid) << GetParam(); }
+void PrintTo(const UnsafeCase& c, std::ostream* os) { *os << c.name << ": " << ::testing::PrintToString(c.address); }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, UnsafeItems,
-                         ::testing::Values(listAddressFromTitle("web" + contentBase().substr(4) + "../../x/load.html"),
-                                           listAddressFromTitle("web" + contentBase().substr(4) + "a/b/load.html"),
-                                           listAddressFromTitle("web" + contentBase().substr(4) + "../load.html"),
-                                           listAddressFromTitle("web" + contentBase().substr(4) + "./load.html"),
-                                           listAddressFromTitle("web" + contentBase().substr(4) + "/load.html"),
-                                           listAddressFromTitle(""), listAddressPrefix() + ".txt",
-                                           listAddressPrefix() + "_1.txt", listAddressPrefix() + "...txt",
-                                           listAddressPrefix() + std::string("a\0b.txt", 7),
-                                           // List file names that are not ".txt" files: they could name the
-                                           // program's own files in the data folder.
-                                           listAddressPrefix() + "intro.htm", listAddressPrefix() + "abc_ok",
-                                           listAddressPrefix() + "abc.txt.bak", listAddressPrefix() + "abc",
-                                           listAddressFromTitle("web" + contentBase().substr(4) + "no.htm"),
-                                           "www",  // before the first item
-                                           "http://other.example/vostrim1/actu/data_morvane/preload_morvane/abc.txt",
-                                           "x" + listAddressPrefix() + "abc.txt"));
+TEST(ItemNamesDerivation, TheChosenItemIsTheOneOfTheMenusLastTitle) {
+  const std::string a = listAddressPrefix() + "a.txt";
+  EXPECT_TRUE(namesChosenItem(a, itemTitle("a")));
+  // Chosen, but not started yet: www still names the earlier item.
+  EXPECT_FALSE(namesChosenItem(a, itemTitle("b")));
+  EXPECT_FALSE(namesChosenItem("www", itemTitle("a")));
+  // The menu back at rest has chosen nothing since.
+  EXPECT_TRUE(namesChosenItem(a, "menu"));
+  EXPECT_FALSE(namesChosenItem(a, "url"));
+}
+
+class UnsafeItems : public ::testing::TestWithParam<UnsafeCase> {};
+
+TEST_P(UnsafeItems, AreInvalid) { EXPECT_FALSE(itemNames(GetParam().address).valid); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, UnsafeItems,
+    ::testing::Values(
+        UnsafeCase{"UpTwice", listAddressFromTitle(itemTitle("../../x"))},
+        UnsafeCase{"TwoLevels", listAddressFromTitle(itemTitle("a/b"))},
+        UnsafeCase{"Up", listAddressFromTitle(itemTitle(".."))},
+        UnsafeCase{"Dot", listAddressFromTitle(itemTitle("."))},
+        UnsafeCase{"EmptyKeyAndSlash", listAddressFromTitle(itemTitle(""))},
+        UnsafeCase{"EmptyTitle", listAddressFromTitle("")}, UnsafeCase{"OnlyTxt", listAddressPrefix() + ".txt"},
+        UnsafeCase{"OnlyASharedSuffix", listAddressPrefix() + "_1.txt"},
+        UnsafeCase{"Dots", listAddressPrefix() + "...txt"},
+        UnsafeCase{"Nul", listAddressPrefix() + std::string("a\0b.txt", 7)},
+        // List file names that are not ".txt" files: they could name the
+        // program's own files in the data folder.
+        UnsafeCase{"OwnPage", listAddressPrefix() + "intro.htm"}, UnsafeCase{"AMarker", listAddressPrefix() + "abc_ok"},
+        UnsafeCase{"TxtBak", listAddressPrefix() + "abc.txt.bak"},
+        UnsafeCase{"NoExtension", listAddressPrefix() + "abc"},
+        UnsafeCase{"TitleWithoutLoad", listAddressFromTitle("web" + contentBase().substr(4) + "no.htm")},
+        UnsafeCase{"BeforeTheFirstItem", "www"},
+        UnsafeCase{"OtherHost", "http://other.example/vostrim1/actu/data_morvane/preload_morvane/abc.txt"},
+        UnsafeCase{"PrefixNotAtTheStart", "x" + listAddressPrefix() + "abc.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ItemFiles : public WindowFixture {};
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/window_fixture.h"
 #include "window/local_page_texts.h"
 
@@ -85,7 +86,7 @@ TEST_F(LocalPages, BuilderMatchesTheFixturesAndFollowsTheContentBase) {
 TEST_F(LocalPages, GeometryTimerAndIntroOnA1280x800Screen) {
   desktop.size = {1280, 800};
   gen& w = start();
-  clock.advance(99);
+  clock.advance(period("debut") - 1);
   EXPECT_FALSE(fs::exists(dataPath() + "/intro.htm"));
   EXPECT_TRUE(mainView().frame().loads.empty());
   clock.advance(1);
@@ -129,8 +130,11 @@ TEST_F(LocalPages, APageThatCannotBeCreatedStopsTheHandlerAtItsFirstLine) {
   gen& w = start();
   fs::create_directory(dataPath() + "/no.htm");  // no file can be made there
   const int before = platform::unhandledCount();
+  test_support::TraceCapture trace;
   clock.advance(100);
   EXPECT_EQ(platform::unhandledCount(), before + 1);
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{"cannot create " + dataPath() + "/no.htm: File exists",
+                                                   "morvane: unhandled exception: NilObjectException: page stream"}));
   EXPECT_EQ(file("00.swf"), movie);
   for (const char* name : {"i_eng.htm", "i_fr.htm", "eng.htm", "fr.htm", "check.htm"})
     EXPECT_EQ(file(name), expectedPage(name, contentBase())) << name;
@@ -146,8 +150,11 @@ TEST_F(LocalPages, AMovieThatCannotBeCreatedLeavesThePagesEmpty) {
   start();
   fs::create_directory(dataPath() + "/00.swf");
   const int before = platform::unhandledCount();
+  test_support::TraceCapture trace;
   clock.advance(100);
   EXPECT_EQ(platform::unhandledCount(), before + 1);
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{"cannot create " + dataPath() + "/00.swf: File exists",
+                                                   "morvane: unhandled exception: NilObjectException: 00.swf stream"}));
   for (const char* name : kPages) {
     EXPECT_TRUE(fs::exists(dataPath() + "/" + name)) << name;
     EXPECT_EQ(fs::file_size(dataPath() + "/" + name), 0u) << name;

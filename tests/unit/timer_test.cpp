@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/timer.h"
 #include "platform/testing/virtual_clock.h"
+#include "tests/support/trace_capture.h"
 
 using platform::Timer;
 using platform::testing::VirtualClock;
@@ -123,8 +124,10 @@ TEST_F(TimerTest, ExceptionInActionIsReportedAndTheLoopGoesOn) {
   a->setMode(2);
   b->setMode(1);
   int before = platform::unhandledCount();
+  test_support::TraceCapture trace;
   clock.advance(250);
   EXPECT_EQ(platform::unhandledCount() - before, 2);
+  EXPECT_EQ(trace.lines, std::vector<std::string>(2, "morvane: unhandled exception: boom"));
   EXPECT_EQ(fired, (std::vector<std::string>{"b@150"}));
 }
 

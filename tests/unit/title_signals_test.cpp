@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/errors.h"
+#include "tests/support/download_fixture.h"
 #include "tests/support/window_fixture.h"
 
 namespace morvane::testing {
@@ -17,11 +18,11 @@ namespace fs = std::filesystem;
 
 class TitleSignals : public WindowFixture {
  protected:
-  // Start-up, the local pages (now 100 ms) and Ttime (now 1100 ms): from here
-  // T1 ticks every 20 ms and T2 every 100 ms, each step below landing on a tick.
+  // Start-up, the local pages and Ttime: from here T1 ticks every period of
+  // T1 and T2 every period of T2, each step below landing on a tick.
   gen& running() {
     startWithPages();
-    clock.advance(1000);
+    clock.advance(period("Ttime"));
     return w();
   }
   // The menu title of an item of the content server.
@@ -29,12 +30,12 @@ class TitleSignals : public WindowFixture {
   // Shows a main page with that title and lets T1 tick once.
   void mainTitle(std::optional<std::string> t) {
     mainView().frame().setTitle(std::move(t));
-    clock.advance(20);
+    clock.advance(period("T1"));
   }
   // Shows a menu page with that title and lets T2 tick once.
   void menuTitle(std::optional<std::string> t) {
     menuView().frame().setTitle(std::move(t));
-    clock.advance(100);
+    clock.advance(period("T2"));
   }
   // From the start to the menu in the given language; T2 has seen "menu".
   void toMenu(const char* languageTitle) {
@@ -65,7 +66,7 @@ TEST_F(TitleSignals, TtimeStartsBothWatchersOneSecondAfterTheIntroPage) {
   ASSERT_EQ(mainLoads().size(), 1u);  // the intro page, at 100 ms
   EXPECT_FALSE(w.bar("P1").Visible());
   EXPECT_FALSE(w.bar("P11").Visible());
-  clock.advance(999);
+  clock.advance(period("Ttime") - 1);
   EXPECT_FALSE(armed("T1"));
   EXPECT_FALSE(armed("T2"));
   w.setTop(5);
@@ -84,6 +85,7 @@ TEST_F(TitleSignals, TtimeStartsBothWatchersOneSecondAfterTheIntroPage) {
 }
 
 struct MainCase {
+  const char* name;
   const char* title;
   const char* lang;
   const char* indic;
@@ -91,6 +93,8 @@ struct MainCase {
   int menuLoads;
   bool quit;
 };
+
+void PrintTo(const MainCase& c, std::ostream* os) { *os << c.name; }
 
 class MainSignal : public TitleSignals, public ::testing::WithParamInterface<MainCase> {};
 
@@ -110,19 +114,21 @@ TEST_P(MainSignal, OneTickOfT1) {
   EXPECT_FALSE(armed("Tvisu1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, MainSignal,
-                         ::testing::Values(MainCase{"Progress...", "eng", "rien", false, 1, false},
-                                           MainCase{"Progression...", "fr", "rien", false, 1, false},
-                                           MainCase{"erreur", "lang", "erreur", true, 0, true},
-                                           MainCase{"credit", "lang", "credit", true, 0, false},
-                                           MainCase{"info", "lang", "info", true, 0, false},
-                                           // no item yet: the key "www" has no marker
-                                           MainCase{"done", "lang", "done", true, 0, false},
-                                           MainCase{"00-00-0000", "lang", "00-00-0000", true, 0, false},
-                                           // a title that merely holds a word is no signal
-                                           MainCase{"Progress... ", "lang", "Progress... ", true, 0, false},
-                                           MainCase{"progress...", "lang", "progress...", true, 0, false},
-                                           MainCase{"", "lang", "", true, 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, MainSignal,
+    ::testing::Values(MainCase{"English", "Progress...", "eng", "rien", false, 1, false},
+                      MainCase{"French", "Progression...", "fr", "rien", false, 1, false},
+                      MainCase{"Erreur", "erreur", "lang", "erreur", true, 0, true},
+                      MainCase{"Credit", "credit", "lang", "credit", true, 0, false},
+                      MainCase{"Info", "info", "lang", "info", true, 0, false},
+                      // no item yet: the key "www" has no marker
+                      MainCase{"DoneBeforeAnyItem", "done", "lang", "done", true, 0, false},
+                      MainCase{"IntroTitle", "00-00-0000", "lang", "00-00-0000", true, 0, false},
+                      // a title that merely holds a word is no signal
+                      MainCase{"WordWithABlank", "Progress... ", "lang", "Progress... ", true, 0, false},
+                      MainCase{"WordInLowerCase", "progress...", "lang", "progress...", true, 0, false},
+                      MainCase{"EmptyTitle", "", "lang", "", true, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TitleSignals, NoDocumentOrNoTitleYetEndsTheTick) {
   running();
@@ -213,10 +219,13 @@ TEST_F(TitleSignals, ErreurQuitsOnlyWhileT1Runs) {
 }
 
 struct InfoCase {
+  const char* name;
   const char* language;
   const char* key;
   const char* infoPath;  // after the server's base
 };
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
 
 class InfoPage : public TitleSignals, public ::testing::WithParamInterface<InfoCase> {};
 
@@ -228,12 +237,14 @@ TEST_P(InfoPage, AddressFromTheMenuTitle) {
   EXPECT_EQ(mainLoads().back(), "web" + contentBase().substr(4) + c.infoPath);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, InfoPage,
-                         ::testing::Values(InfoCase{"Progression...", "abc", "abc/info_fr.html"},
-                                           InfoCase{"Progress...", "abc", "abc/info_eng.html"},
-                                           // the first "load" of the address is the one replaced
-                                           InfoCase{"Progress...", "download_2", "downinfo_eng_2/load.html"},
-                                           InfoCase{"Progression...", "preload", "preinfo_fr/load.html"}));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, InfoPage,
+    ::testing::Values(InfoCase{"French", "Progression...", "abc", "abc/info_fr.html"},
+                      InfoCase{"English", "Progress...", "abc", "abc/info_eng.html"},
+                      // the first "load" of the address is the one replaced
+                      InfoCase{"LoadInTheKeyEnglish", "Progress...", "download_2", "downinfo_eng_2/load.html"},
+                      InfoCase{"LoadInTheKeyFrench", "Progression...", "preload", "preinfo_fr/load.html"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TitleSignals, ACompleteItemLoadsNoInfoPage) {
   toMenu("Progress...");
@@ -391,8 +402,132 @@ TEST_F(TitleSignals, CaptionIsLeftAloneWithoutADocumentOrTitle) {
 TEST_F(TitleSignals, T22CopiesUrlIntoVerif) {
   start();
   w().label("url").setText("something");
-  clock.advance(100);
+  clock.advance(period("T22"));
   EXPECT_EQ(text("verif"), "something");
+}
+
+// Choices made through the menu view, with the download answered by the test:
+// which item's local copy the main view is asked to show.
+class ChosenItem : public DownloadFixture {
+ protected:
+  void SetUp() override {
+    DownloadFixture::SetUp();        // the local pages are written
+    clock.advance(period("Ttime"));  // Ttime starts both watchers
+    mainView().frame().setTitle("Progress...");
+    clock.advance(period("T1"));
+    menuView().frame().setTitle("menu");
+    clock.advance(period("T2"));
+  }
+  std::string copyOf(const std::string& key) {
+    return platform::NewURLFromFile(localIndexFile(itemNames(listUrl(key))))->Str();
+  }
+  int loadsOf(const std::string& address, std::size_t from = 0) {
+    const auto& loads = mainView().frame().loads;
+    return static_cast<int>(std::count(loads.begin() + static_cast<std::ptrdiff_t>(from), loads.end(), address));
+  }
+  // The menu view's title becomes the item's address; the item's info page
+  // reads "done" as soon as T2 has asked for it.
+  void chooseInMenu(const std::string& key) {
+    menuView().frame().setTitle(title(key));
+    const std::size_t before = mainView().frame().loads.size();
+    for (int i = 0; i < 100 && mainView().frame().loads.size() == before; ++i) clock.advance(1);
+    ASSERT_GT(mainView().frame().loads.size(), before) << "no info page for " << key;
+    mainView().frame().setTitle("done");
+  }
+  // Answers the item's requests, one millisecond at a time, until its copy is
+  // asked for; the main view then shows that copy, titled "Story <key>".
+  void answerItem(const std::string& key, const std::vector<std::string>& names) {
+    ScriptedHttpEngine::complete(listReq(key), listBody(key, names));
+    ScriptedHttpEngine::complete(indexReq(key, names[0]), body(names[0]));
+    for (int i = 0; i < 1000 && loadsOf(copyOf(key)) == 0; ++i) {
+      clock.advance(1);
+      for (const auto& n : names) {
+        ScriptedRequest* r = req(entryUrl(key, n), "/image_actu/");
+        if (r && r->active) ScriptedHttpEngine::complete(*r, body(n));
+      }
+    }
+    ASSERT_EQ(loadsOf(copyOf(key)), 1) << key;
+    mainView().frame().setTitle("Story " + key);
+  }
+};
+
+TEST_F(ChosenItem, ADoneInfoPageBeforeTheDownloadStartsNeverShowsThePreviousItem) {
+  // Item a: its download outlasts T11, so T1 polls "done" without a marker,
+  // and Tok shows the copy.
+  chooseInMenu("a");
+  clock.advance(period("T11") + period("Tcharge"));  // T11 has restarted T1
+  ASSERT_TRUE(armed("T1"));
+  EXPECT_EQ(text("indic"), "done");
+  answerItem("a", {"a.htm", "a.jpg"});
+  ASSERT_TRUE(has("a_ok"));
+  clock.advance(40);
+  ASSERT_TRUE(armed("T1"));  // still polling, as after every copy Tok shows
+
+  // Item b: its info page reads "done" at once, while www still names a.
+  const std::size_t mark = mainView().frame().loads.size();
+  chooseInMenu("b");
+  ASSERT_EQ(text("www"), listUrl("a"));
+  for (int i = 0; i < 200 && text("www") == listUrl("a"); ++i) {
+    clock.advance(1);
+    ASSERT_EQ(loadsOf(copyOf("a"), mark), 0) << "the previous item shown " << i << " ms after the choice";
+  }
+  ASSERT_EQ(text("www"), listUrl("b"));
+  EXPECT_TRUE(armed("T1"));  // nothing shown: still watching
+  clock.advance(period("T2"));
+  EXPECT_EQ(loadsOf(copyOf("b"), mark), 0);  // not downloaded yet
+
+  answerItem("b", {"b.htm", "b.jpg"});
+  clock.advance(period("T2"));
+  EXPECT_EQ(loadsOf(copyOf("b"), mark), 1);
+  EXPECT_EQ(loadsOf(copyOf("a"), mark), 0);
+  EXPECT_EQ(mainView().frame().lastLoad(), copyOf("b"));
+}
+
+// Tok shows a copy on "done" only for the item the menu chose last.
+TEST_F(ChosenItem, TokOfTheEarlierItemAfterANewChoiceShowsNoCopy) {
+  chooseInMenu("a");
+  clock.advance(period("T11") + period("Tcharge"));  // T11 has restarted T1, which reads "done"
+  ScriptedHttpEngine::complete(listReq("a"), listBody("a", {"a.htm"}));
+  ScriptedHttpEngine::complete(indexReq("a", "a.htm"), body("a.htm"));
+  clock.advance(period("Turl"));  // the one entry is requested
+  // b is chosen; a's last entry arrives before Tcharge starts b.
+  chooseInMenu("b");
+  ScriptedHttpEngine::complete(entryReq("a", "a.htm"), body("a.htm"));
+  ASSERT_TRUE(armed("Tok"));
+  ASSERT_EQ(text("indic"), "done");
+  const std::size_t mark = mainView().frame().loads.size();
+  clock.advance(period("Tok"));
+  EXPECT_EQ(loadsOf(copyOf("a"), mark), 0);
+  EXPECT_TRUE(has("a_ok"));  // a is complete all the same
+}
+
+// The skip in the first 100 ms of a choice, before Tcharge names the new item
+// in www: it judges the item whose page it loads.
+TEST_F(ChosenItem, TheSkipBeforeTheDownloadStartsJudgesTheNewItem) {
+  chooseInMenu("a");
+  clock.advance(period("T11") + period("Tcharge"));  // T11 has restarted T1
+  answerItem("a", {"a.htm"});
+  ASSERT_TRUE(has("a_ok"));
+
+  chooseInMenu("b");  // b is incomplete; www still names the complete a
+  ASSERT_EQ(text("www"), listUrl("a"));
+  const std::size_t mark = mainView().frame().loads.size();
+  w().canvas("skip2").raiseMouseDown(1, 1);
+  EXPECT_EQ(mainView().frame().lastLoad(), platform::Replace(title("b"), "load.html", ""));
+  EXPECT_EQ(loadsOf(copyOf("a"), mark), 0);
+  EXPECT_TRUE(armed("Tstop"));
+
+  // And the other way round: a complete item chosen while www names one
+  // that is not: its local copy.
+  clock.advance(period("Tcharge"));  // Tcharge starts b
+  ASSERT_EQ(text("www"), listUrl("b"));
+  write("c_ok", "\n");
+  write("document_actu/c/index.html", body("c.htm"));
+  menuView().frame().setTitle(title("c"));
+  for (int i = 0; i < 100 && text("url") != title("c"); ++i) clock.advance(1);
+  ASSERT_EQ(text("www"), listUrl("b"));
+  w().canvas("skip2").raiseMouseDown(1, 1);
+  EXPECT_EQ(mainView().frame().lastLoad(), copyOf("c"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <glib.h>
+
 #include <optional>
 #include <tuple>
 #include <vector>
 
+#include "platform/core/glib_ptr.h"
 #include "tests/support/trace_capture.h"
 #include "tests/support/window_fixture.h"
 
@@ -200,6 +203,15 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
       {"a sibling with the same beginning", platform::FolderItem::fromPath(dataPath() + "_2/x.htm"), false},
       {"the user's key", platform::FolderItem::fromPath("/home/user/.ssh/id_ed25519"), false},
       {"no file", nullptr, false},
+      // Encoded spellings in a name are characters of that name: its address
+      // spells them again, and it decodes to the same file in the folder.
+      {"a name with encoded slashes and dots", data()->Child("..%2f..%2F%2e%2e%2fx.htm"), true},
+      {"a name with doubled encodings", data()->Child("..%252f%25252e%00x.htm"), true},
+      {"a name with backslashes", data()->Child("..\\..\\x.htm"), true},
+      {"a way out through a dot segment", platform::FolderItem::fromPath(dataPath() + "/./x.htm"), false},
+      {"a way out through an empty part", platform::FolderItem::fromPath(dataPath() + "//x.htm"), false},
+      {"a way out after a NUL", platform::FolderItem::fromPath(dataPath() + std::string("/a\0/../../x.htm", 15)),
+       false},
   };
   for (const FileCase& c : files) {
     SCOPED_TRACE(c.what);
@@ -208,6 +220,9 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
     EXPECT_EQ(mainView().frame().loads.size(), c.loads ? 1u : 0u);
     if (c.loads) {
       EXPECT_EQ(mainView().frame().lastLoad(), platform::NewURLFromFile(c.file)->Str());
+      const platform::glib::GPtr<gchar> path(
+          g_filename_from_uri(mainView().frame().lastLoad().c_str(), nullptr, nullptr));
+      EXPECT_STREQ(path.get(), c.file->path().c_str());
     }
   }
 }
