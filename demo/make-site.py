@@ -300,12 +300,23 @@ function choose(key) {{
   }}
   return false;
 }}
-// The front page opens by itself once per session (not when the menu is shown again).
-window.onload = function () {{
-  if (window.name !== 'morvane-menu') {{
+// The front page opens by itself once per session (not when the menu is shown
+// again, nor when the reader reloads the page after its web process ended).
+// The mark is kept in sessionStorage, which such a reload keeps; window.name
+// does not survive it.
+function firstShow() {{
+  try {{
+    if (sessionStorage.getItem('morvane-menu') !== null) return false;
+    sessionStorage.setItem('morvane-menu', 'shown');
+    return true;
+  }} catch (e) {{
+    if (window.name === 'morvane-menu') return false;
     window.name = 'morvane-menu';
-    setTimeout(function () {{ choose('{front}'); }}, 1000);
+    return true;
   }}
+}}
+window.onload = function () {{
+  if (firstShow()) setTimeout(function () {{ choose('{front}'); }}, 1000);
 }};
 </script>
 <style>body{{margin:0;background:#202428;color:#EEE;font-family:'DejaVu Sans',Verdana,sans-serif;font-size:10px;overflow:hidden}}

@@ -80,14 +80,26 @@ void Quit(int code = 0);
 void UpdateSystemActivity(int kind);
 
 // The debug trace: one line on standard error per message while switched on.
-// A message past 512 bytes is cut there and tells how many bytes it lost.
+// Every control character is escaped (C0 and DEL as \xHH, C1 as \u00HH, a
+// byte that is not valid UTF-8 as \xHH). A line past 512 bytes is cut there,
+// never inside a character or an escape, and tells how many bytes of the
+// message it lost. A line identical to the one written less than 2 s before
+// (on the loop's clock) is counted instead, and "(last line repeated N
+// times)" follows once another line comes, the 2 s end, or at shutDown.
 void DebugMessageEnable(bool on);
 bool DebugMessageEnabled();
 void DebugMessage(const std::string& message);
 // Writes one readable line that describes an object.
 void CFShow(const std::string& description);
-// Tests may read what the trace and the dumps wrote.
+// Writes one line through the trace writer whether or not the trace is on:
+// for errors that must be seen.
+void writeErrorLine(const std::string& line);
+// Tests may read what the trace and the dumps wrote: the sink gets each line
+// as standard error would. A new sink starts with no line to repeat.
 using TraceSink = void (*)(const std::string& line);
 void setTraceSink(TraceSink sink);
+// Writes the count of repeated lines held back, if any. shutDown calls it;
+// so does the normal end of the process.
+void flushTrace();
 
 }  // namespace platform

@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/core/application.h"
+
 namespace platform {
 
 namespace {
 UnhandledHook g_hook = nullptr;
-UnhandledSink g_sink = nullptr;
 int g_count = 0;
 }  // namespace
 
@@ -20,17 +21,16 @@ void reportUnhandled(std::exception_ptr e) noexcept {
   }
   ++g_count;
   const std::string line = "morvane: unhandled exception: " + what;
-  if (g_sink != nullptr) {
-    g_sink(line);
-  } else {
+  try {
+    writeErrorLine(line);
+  } catch (...) {
     std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
   }
+  std::fflush(stderr);
   if (g_hook != nullptr) g_hook(what);
 }
 
 void setUnhandledHook(UnhandledHook hook) noexcept { g_hook = hook; }
-void setUnhandledSink(UnhandledSink sink) noexcept { g_sink = sink; }
 int unhandledCount() noexcept { return g_count; }
 
 }  // namespace platform

@@ -22,16 +22,14 @@ T& deref(T* p, const char* what = "nil object") {
   return *p;
 }
 
-// Writes one line about the exception to standard error. Every dispatch of an
-// event ends here when its handler throws; the loop then goes on.
+// Writes one line about the exception through the trace writer, whether or
+// not the trace is on (escaped, and counted when it repeats). Every dispatch
+// of an event ends here when its handler throws; the loop then goes on.
 void reportUnhandled(std::exception_ptr e) noexcept;
 
 // Tests may observe unhandled exceptions; the hook runs after the line is written.
 using UnhandledHook = void (*)(const std::string& what);
 void setUnhandledHook(UnhandledHook hook) noexcept;
 int unhandledCount() noexcept;
-// Tests may take the line in place of standard error (null: standard error).
-using UnhandledSink = void (*)(const std::string& line);
-void setUnhandledSink(UnhandledSink sink) noexcept;
 
 }  // namespace platform

@@ -23,7 +23,12 @@ std::string InternetHeaders::Value(const std::string& name) const {
 }
 
 HTTPSocket::HTTPSocket(std::string name) : Control(std::move(name)) {
-  headers_ = {{"Accept", "*/*"}, {"Accept-Language", "en"}};
+  // The body is wanted as stored, and servers that refuse a request without
+  // a program name get one.
+  headers_ = {{"Accept", "*/*"},
+              {"Accept-Language", "en"},
+              {"Accept-Encoding", "identity"},
+              {"User-Agent", MORVANE_USER_AGENT}};
 }
 
 HTTPSocket::~HTTPSocket() { abandon(); }
@@ -62,6 +67,10 @@ void HTTPSocket::Get(const std::string& address, const FolderItemPtr& file) {
 
 void HTTPSocket::Disconnect() { abandon(); }
 
+void HTTPSocket::trace(const std::string& why) const {
+  DebugMessage("HTTPSocket " + Name() + ": " + url_ + ": " + why);
+}
+
 void HTTPSocket::transferProgress(std::int64_t received, std::int64_t total, const std::string& piece) {
   if (!running_) return;
   received_ = received;
@@ -79,6 +88,12 @@ void HTTPSocket::transferComplete(int status, const InternetHeaders& headers, bo
   running_ = false;
   lastWhole_ = whole;
   watchedStateChanged();  // the file is written
+  // A response that cannot count as content says why, as a failed request does.
+  if (status < 200 || status > 299) {
+    trace("answered with status " + std::to_string(status));
+  } else if (!whole) {
+    trace("the body was cut short after " + std::to_string(received_) + " bytes");
+  }
   FolderItemPtr file = std::move(file_);
   std::string url = url_;
   if (DownloadComplete) DownloadComplete(*this, url, status, headers, file);
@@ -88,7 +103,7 @@ void HTTPSocket::transferFailed(const std::string& reason) {
   if (!running_) return;
   running_ = false;
   lastWhole_ = false;
-  DebugMessage("HTTPSocket " + Name() + ": " + url_ + ": " + reason);
+  trace(reason);
   FolderItemPtr file = std::move(file_);
   if (file) file->Delete();
   std::string url = url_;

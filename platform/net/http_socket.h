@@ -62,7 +62,8 @@ HttpEngine& httpEngine();
 
 class HTTPSocket : public Control, private HttpTransport::Listener {
  public:
-  // Default headers "Accept: */*" and "Accept-Language: en"; port 80.
+  // Default headers "Accept: */*", "Accept-Language: en", "Accept-Encoding:
+  // identity" and "User-Agent: morvane/<version>"; port 80.
   explicit HTTPSocket(std::string name);
   ~HTTPSocket() override;
 
@@ -86,7 +87,8 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
   // Whether the body of the request being completed arrived whole (exactly
   // the announced bytes, or the end of a chunked body). Valid in DownloadComplete.
   bool BodyWhole() const { return lastWhole_; }
-  // Body bytes received so far by the running or the last request.
+  // Body bytes received so far by the running or the last request, as
+  // stored (decoded, when the server coded the body).
   std::int64_t BytesReceived() const { return received_; }
 
   // The most body bytes a request may bring; negative for no bound (the
@@ -100,9 +102,12 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
       DownloadComplete;
   std::function<void(HTTPSocket& sender, std::int64_t received, std::int64_t total, const std::string& piece)>
       ReceiveProgress;
-  // The request ended without a response: no connection, no answer in time,
-  // another scheme than http, a target file that could not be created or
-  // written, or a body past BodyLimit. The target file is already removed.
+  // The request ended without a response: no connection, no answer in time
+  // (or headers that did not end within the I/O timeout), another scheme
+  // than http, a target file that could not be created or written, a body
+  // past BodyLimit, or a response that cannot be read right (two different
+  // lengths, a coding other than gzip or deflate, coded data that cannot be
+  // decoded). The target file is already removed.
   // Abandoning a request (Get, Disconnect) raises nothing.
   std::function<void(HTTPSocket& sender, const std::string& url, const std::string& reason, const FolderItemPtr& file)>
       Error;
@@ -112,6 +117,8 @@ class HTTPSocket : public Control, private HttpTransport::Listener {
   void transferComplete(int status, const InternetHeaders& headers, bool whole) override;
   void transferFailed(const std::string& reason) override;
   void abandon();
+  // One debug line about the request: the socket, the address and why.
+  void trace(const std::string& why) const;
 
   std::unique_ptr<HttpTransport> transport_;
   std::vector<std::pair<std::string, std::string>> headers_;

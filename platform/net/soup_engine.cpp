@@ -12,6 +12,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
 #include "platform/files/file_writer.h"
+#include "platform/net/content_decoding.h"
 
 namespace platform {
 
@@ -26,8 +27,10 @@ constexpr gsize kPieceSize = 64 * 1024;
 
 int g_pending = 0;  // callbacks still due
 
-// One session for every socket. Without the content decoder the file gets
-// the bytes as sent, and the progress counts match Content-Length.
+// One session for every socket. Without libsoup's content decoder the
+// transport sees the bytes as sent: it counts them against Content-Length
+// and undoes a content coding itself (ContentDecoding), so that the bound
+// of the socket counts the decoded bytes.
 SoupSession* session() {
   static GObjectPtr<SoupSession> s = [] {
     GObjectPtr<SoupSession> created(soup_session_new());
@@ -47,9 +50,12 @@ struct Request {
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   GObjectPtr<SoupMessage> msg;
   GObjectPtr<GInputStream> body;
-  FileWriter file;  // the target; closed once the request ends
-  std::int64_t received = 0;
-  std::int64_t total = 0;      // announced length for progress, 0 when none
+  FileWriter file;                            // the target; closed once the request ends
+  guint headerDeadline = 0;                   // the source that ends a request whose headers do not end in time
+  std::unique_ptr<ContentDecoding> decoding;  // for a coded body
+  std::int64_t received = 0;                  // body bytes as received
+  std::int64_t stored = 0;                    // body bytes stored, decoded
+  std::int64_t total = 0;                     // announced length for progress, 0 when none or coded
   std::int64_t expected = -1;  // body length the response promises, -1 when it ends with the connection or a last chunk
   int status = 0;
   InternetHeaders headers;
@@ -102,6 +108,13 @@ void fail(const RequestPtr& r, const std::string& reason) {
   dispatchEvent([l, &reason] { l->transferFailed(reason); });
 }
 
+// Fails a response that must not be kept, and drops its connection: what
+// follows on it cannot be trusted to be read right.
+void refuse(const RequestPtr& r, const std::string& reason) {
+  g_cancellable_cancel(r->cancellable.get());
+  fail(r, reason);
+}
+
 void complete(const RequestPtr& r, bool whole) {
   // The file is closed before the completion is raised; a close that fails
   // may have lost bytes, so the request fails instead.
@@ -116,6 +129,25 @@ void complete(const RequestPtr& r, bool whole) {
   dispatchEvent([l, &r, whole] { l->transferComplete(r->status, r->headers, whole); });
 }
 
+// Stores one piece of the body as it is kept (decoded) and raises progress;
+// false once the request has ended (a failed write, a handler that
+// abandoned it).
+bool store(const RequestPtr& r, std::string_view piece) {
+  if (!r->file.write(piece)) {
+    fail(r, r->file.failure());
+    return false;
+  }
+  r->stored += static_cast<std::int64_t>(piece.size());
+  const std::string copy(piece);
+  HttpTransport::Listener* l = r->listener;
+  dispatchEvent([l, &r, &copy] { l->transferProgress(r->stored, r->total, copy); });
+  if (r->cancelled) {  // the handler abandoned the request
+    releaseBody(r);
+    return false;
+  }
+  return true;
+}
+
 void readNext(const RequestPtr& r);
 
 void onRead(GObject* source, GAsyncResult* result, gpointer data) {
@@ -127,27 +159,29 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   if (n > 0) {
-    const auto size = static_cast<std::size_t>(n);
-    if (!r->file.write(std::string_view(r->buffer.data(), size))) {
-      fail(r, r->file.failure());
-      return;
-    }
     r->received += n;
-    std::string piece(r->buffer.data(), size);
-    HttpTransport::Listener* l = r->listener;
-    dispatchEvent([l, &r, &piece] { l->transferProgress(r->received, r->total, piece); });
-    if (r->cancelled) {  // the handler abandoned the request
-      releaseBody(r);
+    const std::string_view piece(r->buffer.data(), static_cast<std::size_t>(n));
+    if (!r->decoding) {
+      if (store(r, piece)) readNext(r);
       return;
     }
-    readNext(r);
+    if (r->decoding->feed(piece, [&r](std::string_view decoded) { return store(r, decoded); })) {
+      readNext(r);
+    } else if (!r->decoding->failure().empty()) {
+      refuse(r, r->decoding->failure());
+    }
     return;
   }
   // The end of the body. An error means it was cut short (a chunked body
   // that stopped early, a reset, the I/O timeout). A body with an announced
-  // length is whole only with exactly that many bytes: when the connection
-  // is to close after it, libsoup ends a short body without any error.
+  // length is whole only with exactly that many bytes (as received, before
+  // any decoding): when the connection is to close after it, libsoup ends a
+  // short body without any error.
   const bool whole = !error && (r->expected < 0 || r->received == r->expected);
+  if (whole && r->decoding && !r->decoding->complete()) {
+    fail(r, "the " + r->decoding->name() + " body ends before its coded data does");
+    return;
+  }
   complete(r, whole);
 }
 
@@ -159,11 +193,48 @@ void readNext(const RequestPtr& r) {
 // Statuses whose responses carry no body whatever their headers say.
 bool bodiless(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
+// Why the Content-Length fields of a response cannot frame its body: two
+// that differ (libsoup would take the last). The same value repeated is one
+// length; libsoup itself refuses a field that is not one number.
+std::string lengthRefusal(const InternetHeaders& headers) {
+  const char* first = nullptr;
+  for (const auto& [name, value] : headers.fields()) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Length") != 0) continue;
+    if (first == nullptr) first = value.c_str();
+    if (value != first) return std::string("the response has two lengths (") + first + " and " + value + ")";
+  }
+  return {};
+}
+
+gboolean onHeaderDeadline(gpointer data) {
+  RequestPtr r = *static_cast<RequestPtr*>(data);
+  r->headerDeadline = 0;
+  refuse(r, "the response headers did not end within " + std::to_string(SoupHttpEngine::ioTimeout()) + " s");
+  return G_SOURCE_REMOVE;
+}
+
+// From the request to the end of the headers counts as one wait of the I/O
+// timeout: libsoup's own counts from the last byte, so a header that comes
+// one byte at a time would hold the request for ever.
+void armHeaderDeadline(const RequestPtr& r) {
+  const unsigned seconds = SoupHttpEngine::ioTimeout();
+  if (seconds == 0) return;
+  r->headerDeadline = g_timeout_add_full(G_PRIORITY_DEFAULT, seconds * 1000, onHeaderDeadline, hold(r),
+                                         [](gpointer data) { take(data); });
+}
+
+void stopHeaderDeadline(const RequestPtr& r) {
+  if (r->headerDeadline == 0) return;
+  g_source_remove(r->headerDeadline);  // its release of the request runs here
+  r->headerDeadline = 0;
+}
+
 void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   RequestPtr r = take(data);
+  stopHeaderDeadline(r);
   GErrorHolder error;
   r->body.reset(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
-  if (r->cancelled) {
+  if (r->cancelled || r->done) {  // abandoned, or refused at the header deadline
     releaseBody(r);
     return;
   }
@@ -177,9 +248,25 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
       h,
       [](const char* name, const char* value, gpointer user) { static_cast<InternetHeaders*>(user)->add(name, value); },
       &r->headers);
+  if (const std::string why = lengthRefusal(r->headers); !why.empty()) {
+    refuse(r, why);
+    return;
+  }
   if (soup_message_headers_get_encoding(h) == SOUP_ENCODING_CONTENT_LENGTH) {
     r->total = soup_message_headers_get_content_length(h);
     if (!bodiless(r->status)) r->expected = r->total;
+  }
+  if (!bodiless(r->status)) {
+    const char* coding = soup_message_headers_get_list(h, "Content-Encoding");
+    auto decoding = std::make_unique<ContentDecoding>(coding != nullptr ? coding : "", kPieceSize);
+    if (!decoding->refusal().empty()) {
+      refuse(r, decoding->refusal());
+      return;
+    }
+    if (decoding->active()) {
+      r->decoding = std::move(decoding);
+      r->total = 0;  // the announced length counts coded bytes
+    }
   }
   r->buffer.resize(kPieceSize);
   readNext(r);
@@ -238,6 +325,7 @@ class SoupTransport final : public HttpTransport {
     SoupMessageHeaders* h = soup_message_get_request_headers(r->msg.get());
     for (const auto& [name, value] : requestHeaders) soup_message_headers_replace(h, name.c_str(), value.c_str());
     soup_session_send_async(session(), r->msg.get(), G_PRIORITY_DEFAULT, r->cancellable.get(), onSent, hold(r));
+    armHeaderDeadline(r);
   }
 
   void cancel() override {
@@ -245,6 +333,7 @@ class SoupTransport final : public HttpTransport {
     if (!r || r->done || r->cancelled) return;
     r->cancelled = true;
     r->file.close();
+    stopHeaderDeadline(r);
     g_cancellable_cancel(r->cancellable.get());
     // The pending callback (send or read) now ends with an error, sees the
     // flag and closes the body stream.

@@ -26,7 +26,9 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/glib_ptr.h"
 #include "platform/core/watched_state.h"
+#include "platform/web/web_process_limits.h"
 #include "platform/web/webkit_local_files.h"
+#include "platform/web/webkit_process_limits.h"
 #include "platform/web/webkit_refusals.h"
 
 namespace platform {
@@ -105,12 +107,13 @@ constexpr const char* kTitleWorld = "morvane-title";
 
 // ---- engine -----------------------------------------------------------------
 
-WebKitEngine::WebKitEngine() = default;
+WebKitEngine::WebKitEngine() : WebKitEngine(webMemoryLimitMiB()) {}
+WebKitEngine::WebKitEngine(std::uint64_t webMemoryLimitMiB) : webMemoryLimitMiB_(webMemoryLimitMiB) {}
 WebKitEngine::~WebKitEngine() = default;
 
 WebKitWebContext* WebKitEngine::context() {
   if (!context_) {
-    context_.reset(webkit_web_context_new_ephemeral());
+    context_ = newBoundedWebContext(webMemoryLimitMiB_);
     // The pages are small and mostly local: no page or memory cache to keep.
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     refuseDownloads(context_.get());
@@ -152,9 +155,8 @@ struct WebKitView::Impl : std::enable_shared_from_this<WebKitView::Impl> {
   bool takeoverPending = false;
   // The engine's refusal of that page is this view's own, not a delegate's.
   bool takeoverRefused = false;
-  // The view reloaded its page after its web process ended, and that page has
-  // not finished loading yet.
-  bool recovering = false;
+  // Reloads after the web process ended: at most one a minute.
+  ProcessRecovery recovery;
   // While the rule list that keeps local files inside the view's folder is
   // being made, nothing is loaded: the last load asked for waits here.
   bool confining = false;
@@ -390,14 +392,24 @@ void WebKitView::Impl::confined(bool ok) {
 void WebKitView::Impl::processEnded(WebKitWebProcessTerminationReason reason) {
   const std::string uri = currentUri();
   DebugMessage(std::string("WebView: the web process ") + terminationName(reason) + " while showing " + uri);
-  if (recovering) {
-    // It ended again before the reloaded page had finished loading: no loop.
-    DebugMessage("WebView: left alone, it failed again right after the reload");
+  if (uri.empty()) return;
+  if (!recovery.mayReload()) {
+    // A page whose process ends again and again (taking all the memory it
+    // may, say) is not started once more: the view stays as it is.
+    DebugMessage("WebView: left as it is, its page was reloaded " + std::to_string(recovery.sinceReloadMs() / 1000) +
+                 " s ago (one reload a minute at most)");
     return;
   }
-  if (uri.empty()) return;
-  recovering = true;
-  load(uri);
+  // Reloading the current history entry keeps the page's state object as well
+  // as its session storage, so the page goes on where it was. A page that had
+  // not been shown yet (no entry of its own) is loaded afresh.
+  WebKitBackForwardListItem* entry =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(web.get()));
+  if (entry != nullptr && text(webkit_back_forward_list_item_get_uri(entry)) == uri) {
+    webkit_web_view_reload(web.get());
+  } else {
+    load(uri);
+  }
 }
 
 // ---- signal handlers ----------------------------------------------------------
@@ -426,7 +438,6 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     case WEBKIT_LOAD_COMMITTED: impl->committed(); break;
     case WEBKIT_LOAD_FINISHED:
       // Loaded: the page now tells whether it has a title.
-      impl->recovering = false;
       if (!impl->title) impl->probeTitle();
       break;
     default: break;

@@ -2,6 +2,7 @@
 // source, and the bridge from WebKitGTK's signals to the two delegates.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,10 +15,12 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace platform {
 
 // All views of one engine share one ephemeral web context: nothing is kept on
-// disk (no cookies, cache or local storage outlive the program).
+// disk (no cookies, cache or local storage outlive the program). Each web
+// process of the context has a memory bound (webMemoryLimitMiB() unless given).
 class WebKitEngine final : public WebEngine {
  public:
   WebKitEngine();
+  explicit WebKitEngine(std::uint64_t webMemoryLimitMiB);
   ~WebKitEngine() override;
   WebKitEngine(const WebKitEngine&) = delete;
   WebKitEngine& operator=(const WebKitEngine&) = delete;
@@ -26,6 +29,7 @@ class WebKitEngine final : public WebEngine {
   WebKitWebContext* context();
 
  private:
+  std::uint64_t webMemoryLimitMiB_;
   glib::GObjectPtr<WebKitWebContext> context_;
 };
 

@@ -243,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"menu", ""}}),
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
-TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
+// Once a minute at most: the first ending reloads the page, an ending soon
+// after leaves the view as it is, and the view still loads what it is asked
+// for next.
+TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgainOnceAMinute) {
   test_support::TraceCapture trace;
   const std::string page = dir.write("page.html", "<html><head><title>item</title></head><body>item</body></html>");
   auto view = platform::NewWebView();
@@ -253,19 +256,26 @@ TEST_F(WebKitViewTest, AViewWhoseWebProcessEndedShowsItsPageAgain) {
   view->MainFrame()->LoadRequestURL(NewURLFromString(page));
   ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "item" && !loading(*view); }));
 
-  // Once per failure: each ending, after the page was shown again, reloads it.
-  for (int failure = 1; failure <= 2; ++failure) {
-    SCOPED_TRACE(failure);
-    const std::size_t decided = policy->navigations.size();
-    gui::CommitLog documents(*view);
-    webkit_web_view_terminate_web_process(kitView(*view));
-    ASSERT_TRUE(
-        test_support::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
-    ASSERT_EQ(policy->navigations.size(), decided + 1);
-    EXPECT_EQ(policy->navigations.back(), page);
-    EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), page);
-    EXPECT_EQ(trace.count("web process was ended while showing " + page), failure);
-  }
+  const std::size_t decided = policy->navigations.size();
+  gui::CommitLog documents(*view);
+  webkit_web_view_terminate_web_process(kitView(*view));
+  ASSERT_TRUE(
+      test_support::runUntil([&] { return documents.count() == 1 && titleOf(*view) == "item" && !loading(*view); }));
+  ASSERT_EQ(policy->navigations.size(), decided + 1);
+  EXPECT_EQ(policy->navigations.back(), page);
+  EXPECT_EQ(static_cast<WebKitView&>(*view).uri(), page);
+
+  webkit_web_view_terminate_web_process(kitView(*view));
+  ASSERT_TRUE(test_support::runUntil([&] { return trace.count("left as it is") == 1; }));
+  test_support::runFor(1000);
+  EXPECT_EQ(policy->navigations.size(), decided + 1);
+  EXPECT_EQ(documents.count(), 1);
+  EXPECT_EQ(trace.count("web process was ended while showing " + page), 2);
+  EXPECT_EQ(trace.count("(one reload a minute at most)"), 1);
+
+  const std::string next = dir.write("next.html", "<html><head><title>next</title></head><body>next</body></html>");
+  view->MainFrame()->LoadRequestURL(NewURLFromString(next));
+  ASSERT_TRUE(test_support::runUntil([&] { return titleOf(*view) == "next" && !loading(*view); }));
 }
 
 TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
@@ -290,7 +300,7 @@ TEST_F(WebKitViewTest, AWebProcessThatEndsAgainRightAfterTheReloadIsLeftAlone) {
   EXPECT_EQ(policy->navigations.size(), decided + 1);
   // ... and its process ends again before the page has loaded: no new reload.
   webkit_web_view_terminate_web_process(kitView(*view));
-  ASSERT_TRUE(test_support::runUntil([&] { return trace.count("left alone") == 1; }));
+  ASSERT_TRUE(test_support::runUntil([&] { return trace.count("left as it is") == 1; }));
   test_support::runFor(1500);
   EXPECT_EQ(policy->navigations.size(), decided + 1);
   EXPECT_EQ(documents.count(), 1);

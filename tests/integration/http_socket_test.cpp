@@ -8,12 +8,14 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,16 +53,12 @@ using test_support::runUntil;
 struct SoupTestServer : test_support::PageServer {
   static constexpr const char* kPlain = "hello, world\nsecond line\n";
   static constexpr const char* kMissing = "<html>no such page</html>";
-  // Starts like gzip data; a decoder would reject it or change it.
-  static constexpr char kGzip[] = "\x1f\x8b\x08\x00raw bytes as sent";
 
   SoupTestServer() {
     pages["/plain"] = {kPlain, "text/plain"};
     Page chunked("", "");
     chunked.chunks = {"first,", "second,", "third"};
     pages["/chunked"] = chunked;
-    pages["/gzip"] = {
-        std::string(kGzip, sizeof kGzip - 1), "application/octet-stream", 200, {{"Content-Encoding", "gzip"}}};
     fallback = Page(kMissing, "text/html", 404);
   }
   // A header of the last request; "-" when absent.
@@ -103,6 +101,27 @@ class Traces {
   const std::vector<std::string>& lines() const { return g_traced; }
   void clear() { g_traced.clear(); }
 };
+
+// data coded as a server codes a body (gzip, or zlib for "deflate").
+std::string coded(const std::string& data, GZlibCompressorFormat format) {
+  using platform::glib::GObjectPtr;
+  GObjectPtr<GConverter> zlib(G_CONVERTER(g_zlib_compressor_new(format, -1)));
+  GObjectPtr<GOutputStream> memory(g_memory_output_stream_new_resizable());
+  GObjectPtr<GOutputStream> out(g_converter_output_stream_new(memory.get(), zlib.get()));
+  EXPECT_TRUE(g_output_stream_write_all(out.get(), data.data(), data.size(), nullptr, nullptr, nullptr));
+  EXPECT_TRUE(g_output_stream_close(out.get(), nullptr, nullptr));
+  auto* m = G_MEMORY_OUTPUT_STREAM(memory.get());
+  return std::string(static_cast<const char*>(g_memory_output_stream_get_data(m)),
+                     g_memory_output_stream_get_data_size(m));
+}
+std::string gzipped(const std::string& data) { return coded(data, G_ZLIB_COMPRESSOR_FORMAT_GZIP); }
+
+// A text of some 190 KB: several pieces, coded and decoded.
+std::string longText() {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 100003) + "\n";
+  return text;
+}
 
 class HttpSocketTest : public ::testing::Test {
  protected:
@@ -185,7 +204,6 @@ TEST_F(HttpSocketTest, BodiesAreStoredAsSentWithTheirStatus) {
       {"/plain", 200, SoupTestServer::kPlain, false},
       {"/chunked", 200, "first,second,third", true},
       {"/nothing-here", 404, SoupTestServer::kMissing, false},
-      {"/gzip", 200, std::string(SoupTestServer::kGzip, sizeof SoupTestServer::kGzip - 1), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -206,8 +224,6 @@ TEST_F(HttpSocketTest, BodiesAreStoredAsSentWithTheirStatus) {
     EXPECT_EQ(progress.back().total, c.chunked ? 0 : static_cast<std::int64_t>(c.body.size()));
     EXPECT_EQ(got.headers.Value("content-length"), c.chunked ? "" : std::to_string(c.body.size()));
   }
-  // Content encodings are not asked for, and none is undone.
-  EXPECT_EQ(server.seen("Accept-Encoding"), "-");
 }
 
 TEST_F(HttpSocketTest, SendsTheDefaultRequestHeaders) {
@@ -215,6 +231,11 @@ TEST_F(HttpSocketTest, SendsTheDefaultRequestHeaders) {
   fetch(server.url("/plain"));
   EXPECT_EQ(server.seen("Accept"), "*/*");
   EXPECT_EQ(server.seen("Accept-Language"), "en");
+  // No content coding is asked for, and the program names itself.
+  EXPECT_EQ(server.seen("Accept-Encoding"), "identity");
+  EXPECT_TRUE(g_regex_match_simple("^morvane/[0-9]+\\.[0-9]+\\.[0-9]+$", server.seen("User-Agent").c_str(),
+                                   G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+      << server.seen("User-Agent");
 }
 
 TEST_F(HttpSocketTest, BodyCutShortCompletesAsNotWhole) {
@@ -547,6 +568,258 @@ TEST_F(HttpSocketTest, SocketDestroyedMidBodyRaisesNothingLater) {
   ASSERT_TRUE(settled());
   EXPECT_EQ(events, 1);
   EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }));
+}
+
+// A server may code a body although no coding was asked for: gzip and
+// deflate are stored decoded, byte for byte; the length check counts the
+// bytes as received, and progress the bytes as stored.
+TEST_F(HttpSocketTest, CodedBodiesAreStoredDecoded) {
+  SoupTestServer server;
+  const std::string text = longText();
+  const std::string gz = gzipped(text);
+  ASSERT_LT(gz.size(), text.size() / 2);
+  using Page = test_support::PageServer::Page;
+  const auto page = [](const std::string& body, const char* coding) {
+    return Page(body, "text/plain", 200, {{"Content-Encoding", coding}});
+  };
+  server.pages["/gzip"] = page(gz, "gzip");
+  server.pages["/x-gzip"] = page(gz, "x-gzip");
+  server.pages["/GZIP"] = page(gz, "GZIP");
+  server.pages["/deflate"] = page(coded(text, G_ZLIB_COMPRESSOR_FORMAT_ZLIB), "deflate");
+  server.pages["/members"] = page(gzipped("first member, ") + gzipped("second member"), "gzip");
+  server.pages["/identity"] = page(gz, "identity");
+  Page chunked = page("", "gzip");
+  chunked.chunks = {gz.substr(0, 10), gz.substr(10, 30000), gz.substr(30010)};
+  server.pages["/gzip-chunked"] = chunked;
+  struct Case {
+    const char* path;
+    std::string stored;
+  } cases[] = {
+      {"/gzip", text},    {"/x-gzip", text},       {"/GZIP", text},
+      {"/deflate", text}, {"/gzip-chunked", text}, {"/members", "first member, second member"},
+      {"/identity", gz},  // no coding: kept as sent
+  };
+  Traces traces;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    progress.clear();
+    const Completion& got = fetch(server.url(c.path));
+    EXPECT_EQ(got.status, 200);
+    EXPECT_TRUE(got.whole);
+    ASSERT_TRUE(got.file);
+    EXPECT_TRUE(got.file->readAll() == c.stored) << got.file->readAll().size() << " bytes";
+    std::string joined;
+    for (const auto& p : progress) joined += p.piece;
+    EXPECT_TRUE(joined == c.stored);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().received, static_cast<std::int64_t>(c.stored.size()));
+    EXPECT_EQ(socket_.BytesReceived(), static_cast<std::int64_t>(c.stored.size()));
+  }
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(traces.lines().empty());
+}
+
+// A coding that cannot be undone, or coded data that is not valid, fails
+// the request: nothing is kept, and the trace says why.
+TEST_F(HttpSocketTest, CodedBodiesThatCannotBeDecodedFail) {
+  SoupTestServer server;
+  const std::string gz = gzipped(longText());
+  using Page = test_support::PageServer::Page;
+  struct Case {
+    const char* path;
+    std::string body;
+    const char* coding;
+    std::string reason;
+  } cases[] = {
+      {"/br", "\x1b\x03\x00\xf8", "br", "the body's coding br is not supported"},
+      {"/compress", gz, "compress", "the body's coding compress is not supported"},
+      {"/unknown", gz, "x-unknown", "the body's coding x-unknown is not supported"},
+      {"/stacked", gz, "gzip, gzip", "the body is coded more than once (gzip, gzip)"},
+      {"/gzip-then-br", gz, "gzip, br", "the body is coded more than once (gzip, br)"},
+      {"/corrupt", std::string("\x1f\x8b\x08\x00raw bytes as sent", 21), "gzip", "the gzip body cannot be decoded: "},
+      {"/deflate-as-gzip", gz, "deflate", "the deflate body cannot be decoded: "},
+      {"/cut-gzip", gz.substr(0, gz.size() / 2), "gzip", "the gzip body ends before its coded data does"},
+  };
+  Traces traces;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.pages[c.path] = Page(c.body, "text/plain", 200, {{"Content-Encoding", c.coding}});
+    traces.clear();
+    auto file = target("coded");
+    const Failure& got = fetchFailing(server.url(c.path), file);
+    EXPECT_EQ(got.reason.rfind(c.reason, 0), 0u) << got.reason;
+    EXPECT_FALSE(file->Exists());
+    EXPECT_EQ(traces.lines(), std::vector<std::string>{"HTTPSocket sock: " + server.url(c.path) + ": " + got.reason});
+  }
+  // The connection is none the worse for it.
+  EXPECT_EQ(fetch(server.url("/plain")).file->readAll(), SoupTestServer::kPlain);
+}
+
+// The bound counts decoded bytes: a small coded body that decodes to far
+// more stops at the bound.
+TEST_F(HttpSocketTest, CompressionBombStopsAtTheBound) {
+  RawServer raw;
+  const std::string bomb = gzipped(std::string(32 << 20, '\0'));
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  raw.scripts["/bomb"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                   std::to_string(bomb.size()) + "\r\n\r\n" + bomb}},
+                          false};
+  socket_.setBodyLimit(1 << 20);
+  auto file = target("bomb");
+  const Failure& got = fetchFailing(raw.url("/bomb"), file);
+  EXPECT_EQ(got.reason, "the body passes the bound of 1048576 bytes");
+  EXPECT_FALSE(file->Exists());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().received, 1 << 20);  // the last piece raised, at the bound
+  EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }));
+}
+
+// Two different lengths cannot frame a body: the response is refused and
+// its connection dropped. The same length twice is one length.
+TEST_F(HttpSocketTest, TwoDifferentLengthsAreRefused) {
+  RawServer raw;
+  const std::string body(60, 'j');
+  struct Case {
+    const char* name;
+    const char* lengths;
+    const char* reason;  // null when the body is kept, empty for any reason
+    std::string stored;
+  } cases[] = {
+      {"two-fields", "Content-Length: 10\r\nContent-Length: 60\r\n", "the response has two lengths (10 and 60)", ""},
+      {"two-fields-last-short", "Content-Length: 60\r\nContent-Length: 10\r\n",
+       "the response has two lengths (60 and 10)", ""},
+      // libsoup refuses a list in one field with a reason of its own.
+      {"one-list", "Content-Length: 10, 60\r\n", "", ""},
+      {"same-twice", "Content-Length: 60\r\nContent-Length: 60\r\n", nullptr, body},
+  };
+  Traces traces;
+  int closed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/") + c.name;
+    raw.scripts[path] = {{{0, std::string("HTTP/1.1 200 OK\r\n") + c.lengths + "\r\n" + body}}, false};
+    traces.clear();
+    if (c.reason == nullptr) {
+      const Completion& got = fetch(raw.url(path), c.name);
+      EXPECT_TRUE(got.whole);
+      EXPECT_EQ(got.file->readAll(), c.stored);
+      EXPECT_TRUE(traces.lines().empty());
+      continue;
+    }
+    auto file = target(c.name);
+    const Failure& got = fetchFailing(raw.url(path), file);
+    if (c.reason[0] != '\0') {
+      EXPECT_EQ(got.reason, c.reason);
+    }
+    EXPECT_FALSE(file->Exists());
+    EXPECT_EQ(traces.lines(), std::vector<std::string>{"HTTPSocket sock: " + raw.url(path) + ": " + got.reason});
+    EXPECT_TRUE(runUntil([&] { return raw.closedByClient == closed + 1; }));
+    closed = raw.closedByClient;
+  }
+}
+
+// The I/O timeout also bounds the wait from the request to the end of the
+// headers, however slowly they trickle in; a body that keeps coming may
+// take longer.
+TEST_F(HttpSocketTest, HeadersMustEndWithinTheIoTimeout) {
+  RawServer raw;
+  RawServer::Script trickle{{{0, "HTTP/1.1 200 OK\r\n"}}, false};
+  for (char c : std::string("X-Slow: abcdefghij\r\n")) trickle.steps.push_back({150, std::string(1, c)});
+  trickle.steps.push_back({0, "Content-Length: 2\r\n\r\nok"});
+  raw.scripts["/trickle"] = trickle;
+  RawServer::Script slowBody{{{0, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n"}}, false};
+  for (char c : std::string("abcdef")) slowBody.steps.push_back({300, std::string(1, c)});
+  raw.scripts["/slow-body"] = slowBody;
+
+  const unsigned saved = SoupHttpEngine::ioTimeout();
+  EXPECT_EQ(saved, 60u);
+  SoupHttpEngine::setIoTimeout(1);
+  Traces traces;
+  auto file = target("trickle");
+  const Failure& got = fetchFailing(raw.url("/trickle"), file);
+  EXPECT_EQ(got.reason, "the response headers did not end within 1 s");
+  EXPECT_FALSE(file->Exists());
+  EXPECT_EQ(traces.lines(), std::vector<std::string>{"HTTPSocket sock: " + raw.url("/trickle") + ": " + got.reason});
+  EXPECT_TRUE(runUntil([&] { return raw.closedByClient == 1; }));
+
+  const Completion& slow = fetch(raw.url("/slow-body"));
+  SoupHttpEngine::setIoTimeout(saved);
+  EXPECT_TRUE(slow.whole);
+  EXPECT_EQ(slow.file->readAll(), "abcdef");
+  EXPECT_TRUE(errors.size() == 1);
+}
+
+// A response that cannot count as content leaves one trace line with the
+// address and why; a good one leaves none.
+TEST_F(HttpSocketTest, FailedResponsesLeaveOneTraceLine) {
+  RawServer raw;
+  raw.scripts["/moved"] = {{{0, "HTTP/1.1 301 Moved\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n"}}, true};
+  raw.scripts["/missing"] = {{{0, "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"}}, true};
+  raw.scripts["/cut"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"}}, true};
+  raw.scripts["/good"] = {{{0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}}, true};
+  struct Case {
+    const char* path;
+    const char* why;  // empty for none
+  } cases[] = {{"/moved", "answered with status 301"},
+               {"/missing", "answered with status 404"},
+               {"/cut", "the body was cut short after 10 bytes"},
+               {"/good", ""}};
+  Traces traces;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    traces.clear();
+    fetch(raw.url(c.path));
+    EXPECT_EQ(traces.lines(), c.why[0] == '\0'
+                                  ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"HTTPSocket sock: " + raw.url(c.path) + ": " + c.why});
+  }
+}
+
+// A real server's habit: nginx with "gzip_static always" sends the .gz file
+// of a page with Content-Encoding gzip although the socket asked for none.
+// Runs with the nginx named by MORVANE_NGINX or found on the PATH.
+TEST_F(HttpSocketTest, NginxGzipStaticBodiesAreStoredDecoded) {
+  const char* named = g_getenv("MORVANE_NGINX");
+  platform::glib::GPtr<gchar> nginx(named != nullptr ? g_strdup(named) : g_find_program_in_path("nginx"));
+  if (!nginx) GTEST_SKIP() << "no nginx";
+  const std::string root = dir_->path() + "/nginx";
+  std::filesystem::create_directories(root + "/www");
+  std::filesystem::create_directories(root + "/tmp");
+  const std::string text = longText();
+  std::ofstream(root + "/www/item.html") << "stale: nginx must send the .gz file";
+  std::ofstream(root + "/www/item.html.gz", std::ios::binary) << gzipped(text);
+  const int port = refusedPort();
+  std::ofstream(root + "/nginx.conf") << "daemon off; master_process off; pid " << root << "/nginx.pid;\n"
+                                      << "events { worker_connections 16; }\n"
+                                      << "http { access_log off; default_type text/html;\n"
+                                      << "  client_body_temp_path " << root << "/tmp; proxy_temp_path " << root
+                                      << "/tmp; fastcgi_temp_path " << root << "/tmp; uwsgi_temp_path " << root
+                                      << "/tmp; scgi_temp_path " << root << "/tmp;\n"
+                                      << "  server { listen 127.0.0.1:" << port << "; root " << root
+                                      << "/www; gzip_static always; } }\n";
+  const std::string errorLog = root + "/error.log", conf = root + "/nginx.conf";
+  const char* argv[] = {nginx.get(), "-p", root.c_str(), "-c", conf.c_str(), "-e", errorLog.c_str(), nullptr};
+  GPid pid = 0;
+  platform::glib::GErrorHolder error;
+  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                            &pid, error.out()))
+      << error.message();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/item.html";
+  // Asks until nginx listens.
+  std::size_t asked = 0;
+  socket_.Error = [&](HTTPSocket&, const std::string&, const std::string&, const FolderItemPtr&) { ++asked; };
+  socket_.Get(url, target("item"));
+  const bool answered = runUntil([&] {
+    if (!socket_.busy() && done.empty()) socket_.Get(url, target("item"));
+    return !done.empty();
+  });
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  g_spawn_close_pid(pid);
+  ASSERT_TRUE(answered) << asked << " attempts";
+  EXPECT_EQ(done[0].headers.Value("Content-Encoding"), "gzip");
+  EXPECT_TRUE(done[0].whole);
+  EXPECT_TRUE(done[0].file->readAll() == text);
 }
 
 }  // namespace

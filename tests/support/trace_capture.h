@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,11 @@ class TraceCapture {
   TraceCapture() {
     current() = this;
     platform::setTraceSink(&TraceCapture::keep);
-    platform::setUnhandledSink(&TraceCapture::keep);
     platform::DebugMessageEnable(true);
   }
   ~TraceCapture() {
     platform::DebugMessageEnable(false);
     platform::setTraceSink(nullptr);
-    platform::setUnhandledSink(nullptr);
     current() = nullptr;
   }
   TraceCapture(const TraceCapture&) = delete;
@@ -32,10 +31,22 @@ class TraceCapture {
 
   std::vector<std::string> lines;
 
-  // How many lines contain part.
+  // How many messages contain part: a line that contains it, and as many
+  // more as the "(last line repeated N times)" right after it counts.
   int count(const std::string& part) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    int n = 0;
+    bool matched = false;  // the line before contains part
+    for (const std::string& l : lines) {
+      int repeated = 0;
+      if (matched && std::sscanf(l.c_str(), "(last line repeated %d times)", &repeated) == 1) {
+        n += repeated;
+        matched = false;
+        continue;
+      }
+      matched = l.find(part) != std::string::npos;
+      if (matched) ++n;
+    }
+    return n;
   }
   // Whether a line begins with prefix.
   bool hasLineStartingWith(const std::string& prefix) const {

@@ -212,7 +212,8 @@ TEST_F(FolderItemTest, AFolderAtAFilesNameStaysAndTheCreationFails) {
   const std::string why = "cannot create " + at->path() + ": " + std::strerror(EEXIST);
   EXPECT_EQ(at->CreateTextFile(), nullptr);
   EXPECT_EQ(at->CreateBinaryFile(""), nullptr);
-  EXPECT_EQ(traces.lines, (std::vector<std::string>{why, why}));
+  platform::flushTrace();  // the same line again is counted
+  EXPECT_EQ(traces.lines, (std::vector<std::string>{why, "(last line repeated 1 times)"}));
   platform::FileWriter w = platform::FileWriter::create(*at);
   EXPECT_FALSE(w.isOpen());
   EXPECT_FALSE(w.write("x"));
@@ -386,7 +387,8 @@ TEST_F(FolderItemTest, AFailedWriteIsRememberedAndTraced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     traces.lines.clear();
-    auto f = data_->Child("intro.htm");
+    // A file of its own: the same line as the case before would be counted.
+    auto f = data_->Child(std::to_string(&c - cases) + ".htm");
     std::pair<bool, std::string> result;
     {
       FileSizeLimit limit(4);

@@ -179,11 +179,14 @@ TEST_F(WindowStart, NavigationHelpersRefuseEverythingButHttpAndTheDataFolder) {
     const std::vector<std::string> expected = c.loads ? std::vector<std::string>{c.url} : std::vector<std::string>{};
     EXPECT_EQ(mainView().frame().loads, expected);
     EXPECT_EQ(menuView().frame().loads, expected);
-    // Each refusal is one trace line, also for a text with line breaks.
+    // Each refusal is one trace line, also for a text with line breaks; the
+    // second, identical, is counted.
+    platform::flushTrace();
     EXPECT_EQ(trace.size(), c.loads ? 0u : 2u);
-    for (const std::string& l : trace) {
-      EXPECT_EQ(l.rfind("Navigation refused: ", 0), 0u) << l;
-      EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+    if (!trace.empty()) {
+      EXPECT_EQ(trace[0].rfind("Navigation refused: ", 0), 0u) << trace[0];
+      EXPECT_EQ(trace[0].find('\n'), std::string::npos) << trace[0];
+      EXPECT_EQ(trace.back(), "(last line repeated 1 times)");
     }
   }
   capture.reset();

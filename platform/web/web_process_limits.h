@@ -1,0 +1,37 @@
+// The bounds on the engine's web processes: how much memory one may take, and
+// how often a view reloads its page after its web process ended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The environment variable that sets the memory bound of every web process,
+// in MiB (a whole number from 64 on); tests use it to try a small bound.
+inline constexpr const char* kWebMemoryLimitVariable = "MORVANE_WEB_MEMORY_LIMIT_MIB";
+
+// The memory bound of one web process, in MiB: the variable's value when it
+// holds a valid one, otherwise 2 GiB or half the machine's memory where that
+// is less. An invalid value is traced and the default holds.
+std::uint64_t webMemoryLimitMiB(const std::optional<std::string>& variable, std::uint64_t machineMiB);
+// The same for this process: its environment and the machine's memory.
+std::uint64_t webMemoryLimitMiB();
+
+// Whether a view reloads its page after its web process ended: at most once
+// within a minute, on the event loop's clock. A page that makes its process
+// end again and again (by taking too much memory, say) is then left as it is.
+class ProcessRecovery {
+ public:
+  static constexpr std::int64_t kWindowMs = 60'000;
+  // True: reload now (counted). False: leave the view as it is.
+  bool mayReload();
+  // Milliseconds since the last reload; meaningful once there was one.
+  std::int64_t sinceReloadMs() const;
+
+ private:
+  std::optional<std::int64_t> lastReloadMs_;
+};
+
+}  // namespace platform
