@@ -52,13 +52,8 @@ class DownloadPipeline : public ServedWindowFixture {
   // Chooses the item as the title watcher does and waits until the pipeline
   // is idle again.
   bool download(const std::string& key) { return chooseAndWait(key, kDownloadGuardMs); }
-  // The trace of a failure: one line that begins with start and holds part;
-  // none when part is empty.
+  // The trace of a failure: one line that begins with start and holds part.
   void expectTrace(const std::string& start, const std::string& part) {
-    if (part.empty()) {
-      EXPECT_EQ(trace.lines, std::vector<std::string>{});
-      return;
-    }
     ASSERT_EQ(trace.lines.size(), 1u) << ::testing::PrintToString(trace.lines);
     EXPECT_TRUE(trace.hasLineStartingWith(start)) << trace.lines[0];
     EXPECT_EQ(trace.count(part), 1) << trace.lines[0];
@@ -134,7 +129,7 @@ struct BadEntry {
   std::function<std::string(test_support::RawServer&, const ContentServer::Bodies&)> address;
   const char* localName;
   bool transferStopped;  // the raw server sees its connection dropped
-  const char* trace;     // a part of the one trace line that tells why; "": no line
+  const char* trace;     // a part of the one trace line that tells why
 };
 
 const BadEntry kBadEntries[] = {
@@ -143,7 +138,7 @@ const BadEntry kBadEntries[] = {
        raw.scripts[kRawPath + "cut.jpg"] = {{{0, kCut}}, true};
        return raw.url(kRawPath + "cut.jpg");
      },
-     "cut.jpg", false, ""},
+     "cut.jpg", false, ": the body was cut short after 10 bytes"},
     {"NoConnection",
      [](test_support::RawServer&, const ContentServer::Bodies&) {
        return "http://127.0.0.1:" + std::to_string(test_support::refusedPort()) + kRawPath + "gone.jpg";
@@ -155,7 +150,7 @@ const BadEntry kBadEntries[] = {
        raw.scripts[kRawPath + "silent.jpg"] = {{}, false};
        return raw.url(kRawPath + "silent.jpg");
      },
-     "silent.jpg", false, "timed out"},
+     "silent.jpg", false, ": the response headers did not end within 1 s"},
     {"LocalNameTooLong",
      [](test_support::RawServer&, const ContentServer::Bodies&) {
        return contentBase() + "news/" + std::string(300, 'n');
@@ -222,7 +217,7 @@ struct BadList {
   std::function<std::string(test_support::RawServer&, ContentServer::Bodies&)> setup;
   bool listKept;
   const char* traceStart;  // the one trace line that tells why begins so, and holds
-  const char* trace;       // this; "": no line
+  const char* trace;       // this
 };
 
 std::string goodList() { return contentBase() + "news/a.jpg\n" + contentBase() + "news/c.jpg\n"; }
@@ -233,7 +228,7 @@ const BadList kBadLists[] = {
        raw.scripts[kPath + "preload_morvane/news.txt"] = {{{0, kCut}}, true};
        return raw.url("");
      },
-     false, "", ""},
+     false, "HTTPSocket mySocket: ", "/preload_morvane/news.txt: the body was cut short after 10 bytes"},
     {"NoConnection",
      [](test_support::RawServer&, ContentServer::Bodies&) {
        return "http://127.0.0.1:" + std::to_string(test_support::refusedPort());
@@ -245,7 +240,7 @@ const BadList kBadLists[] = {
        raw.scripts[kPath + "preload_morvane/news.txt"] = {{}, false};
        return raw.url("");
      },
-     false, "HTTPSocket mySocket: ", "timed out"},
+     false, "HTTPSocket mySocket: ", "/preload_morvane/news.txt: the response headers did not end within 1 s"},
     {"PastTheListBound",
      [](test_support::RawServer&, ContentServer::Bodies& bodies) {
        std::string list;

@@ -31,22 +31,26 @@ class TraceCapture {
 
   std::vector<std::string> lines;
 
-  // How many messages contain part: a line that contains it, and as many
-  // more as the "(last line repeated N times)" right after it counts.
-  int count(const std::string& part) const {
-    int n = 0;
-    bool matched = false;  // the line before contains part
+  // The messages as written before identical ones were collapsed: a
+  // "(last line repeated N times)" after a line stands for N more of it.
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
     for (const std::string& l : lines) {
       int repeated = 0;
-      if (matched && std::sscanf(l.c_str(), "(last line repeated %d times)", &repeated) == 1) {
-        n += repeated;
-        matched = false;
-        continue;
+      if (!out.empty() && std::sscanf(l.c_str(), "(last line repeated %d times)", &repeated) == 1 && repeated > 0) {
+        const std::string last = out.back();
+        out.insert(out.end(), static_cast<std::size_t>(repeated), last);
+      } else {
+        out.push_back(l);
       }
-      matched = l.find(part) != std::string::npos;
-      if (matched) ++n;
     }
-    return n;
+    return out;
+  }
+  // How many messages contain part.
+  int count(const std::string& part) const {
+    const std::vector<std::string> all = messages();
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [&](const std::string& m) { return m.find(part) != std::string::npos; }));
   }
   // Whether a line begins with prefix.
   bool hasLineStartingWith(const std::string& prefix) const {

@@ -536,45 +536,48 @@ TEST_F(Download, CancelWhileTheIndexLoadsRestartsWithTheListOfWww) {
 struct BadAnswer {
   const char* name;
   std::function<void(ScriptedRequest&, const std::string& body)> answer;
-  // How the socket's trace line about it goes on after the address; "": no line.
-  const char* trace = "";
+  // How the socket's one trace line about it goes on after the address, for
+  // the body the server meant to send.
+  std::function<std::string(const std::string& body)> trace;
 };
-BadAnswer response(const char* name, int status, bool whole) {
-  return {name, [status, whole](ScriptedRequest& r, const std::string& body) {
-            ScriptedHttpEngine::complete(r, body, status, whole);
-          }};
+BadAnswer response(const char* name, int status) {
+  return {name,
+          [status](ScriptedRequest& r, const std::string& body) { ScriptedHttpEngine::complete(r, body, status); },
+          [status](const std::string&) { return ": answered with status " + std::to_string(status); }};
 }
 const BadAnswer kBad[] = {
-    response("NotFound", 404, true),
-    response("ServerError", 500, true),
-    response("Redirect", 302, true),
-    response("CutOff", 200, false),
+    response("NotFound", 404),
+    response("ServerError", 500),
+    response("Redirect", 302),
+    {"CutOff", [](ScriptedRequest& r, const std::string& body) { ScriptedHttpEngine::complete(r, body, 200, false); },
+     [](const std::string& body) {
+       return ": the body was cut short after " + std::to_string(body.size()) + " bytes";
+     }},
     {"NoResponse", [](ScriptedRequest& r, const std::string&) { ScriptedHttpEngine::fail(r, "Connection refused"); },
-     ": Connection refused"},
-    // Announces more than any bound allows: the socket stops at the first piece.
+     [](const std::string&) { return std::string(": Connection refused"); }},
+    // Announces more than any bound allows: the socket stops at the first
+    // piece, at the lesser of its bound and the room left.
     {"AnnouncedPastTheBound",
      [](ScriptedRequest& r, const std::string& body) { ScriptedHttpEngine::progress(r, body, std::int64_t{4} << 30); },
-     ": the body passes the bound of "},
+     [](const std::string&) { return std::string(": the body passes the bound of "); }},
 };
 
 class Failure : public DownloadFixture, public ::testing::WithParamInterface<BadAnswer> {
  protected:
   test_support::TraceCapture trace;
-  // The socket's one line about the bad answer, for the answers that give one.
-  void expectTrace(const std::string& socket, const std::string& url) {
-    if (*GetParam().trace == '\0') {
-      EXPECT_EQ(trace.lines, std::vector<std::string>{});
-      return;
-    }
+  // Answers the request badly with body, and checks the socket's one line
+  // about it (the bound's line ends with a figure that depends on the room).
+  void answer(ScriptedRequest& r, const std::string& body, const std::string& socket, const std::string& url) {
+    GetParam().answer(r, body);
     ASSERT_EQ(trace.lines.size(), 1u) << ::testing::PrintToString(trace.lines);
-    EXPECT_TRUE(trace.hasLineStartingWith("HTTPSocket " + socket + ": " + url + GetParam().trace)) << trace.lines[0];
+    EXPECT_TRUE(trace.hasLineStartingWith("HTTPSocket " + socket + ": " + url + GetParam().trace(body)))
+        << trace.lines[0];
   }
 };
 
 TEST_P(Failure, OfTheListStartsNothing) {
   chooseNow("abc");
-  GetParam().answer(listReq("abc"), listBody("abc", kABC));
-  expectTrace("mySocket", listUrl("abc"));
+  answer(listReq("abc"), listBody("abc", kABC), "mySocket", listUrl("abc"));
   EXPECT_FALSE(listReq("abc").active);
   EXPECT_FALSE(has("abc.txt"));
   EXPECT_EQ(w().list("L1").ListCount(), 0);
@@ -587,8 +590,7 @@ TEST_P(Failure, OfTheListStartsNothing) {
 
 TEST_P(Failure, OfTheLocalIndexFileStartsNoLoop) {
   toIndexLoading(*this);
-  GetParam().answer(indexReq("abc", "a.jpg"), "<h1>Error</h1>");
-  expectTrace("index", entryUrl("abc", "a.jpg"));
+  answer(indexReq("abc", "a.jpg"), "<h1>Error</h1>", "index", entryUrl("abc", "a.jpg"));
   EXPECT_FALSE(has("document_actu/abc/index.html"));
   EXPECT_EQ(w().list("L1").ListCount(), 0);
   EXPECT_FALSE(armed("Turl"));
@@ -603,8 +605,7 @@ TEST_P(Failure, OfAnEntryAdvancesButDoesNotCompleteTheItem) {
   clock.advance(10);
   ScriptedHttpEngine::complete(entryReq("abc", "a.jpg"), body("a.jpg"));
   clock.advance(10);
-  GetParam().answer(entryReq("abc", "b.jpg"), "<h1>Error</h1>");
-  expectTrace("charge", entryUrl("abc", "b.jpg"));
+  answer(entryReq("abc", "b.jpg"), "<h1>Error</h1>", "charge", entryUrl("abc", "b.jpg"));
   EXPECT_FALSE(has("image_actu/abc/b.jpg"));
   EXPECT_EQ(w().tmp, 2);
   EXPECT_EQ(w().bar("P1").value, 2);

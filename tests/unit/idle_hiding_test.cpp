@@ -177,6 +177,7 @@ TEST_F(IdleHiding, CloseButtonQuitsFiveSecondsLaterWhateverThePageDoes) {
     reading();
     g.setTop(0);
     test_support::TraceCapture trace;
+    const int unhandledBefore = platform::unhandledCount();
     if (page == Page::NoFrame) view.dropMainFrame();
     const std::size_t loadsBefore = view.frame().loads.size();
 
@@ -207,11 +208,16 @@ TEST_F(IdleHiding, CloseButtonQuitsFiveSecondsLaterWhateverThePageDoes) {
     EXPECT_EQ(fresh.exitCode(), 0);
     if (page == Page::NoFrame) {
       // Without a main frame nothing is loaded, and what reads the main
-      // view fails on every tick; the quit comes all the same.
-      EXPECT_GT(trace.lines.size(), 0u);
-      EXPECT_EQ(trace.count("morvane: unhandled exception: NilObjectException: main frame"),
-                static_cast<int>(trace.lines.size()))
+      // view fails on every tick; the quit comes all the same. Each failure
+      // is reported, the repeats counted rather than written.
+      platform::flushTrace();
+      const int unhandled = platform::unhandledCount() - unhandledBefore;
+      EXPECT_GT(unhandled, 0);
+      EXPECT_EQ(trace.messages(),
+                std::vector<std::string>(static_cast<std::size_t>(unhandled),
+                                         "morvane: unhandled exception: NilObjectException: main frame"))
           << ::testing::PrintToString(trace.lines);
+      EXPECT_LT(trace.lines.size(), static_cast<std::size_t>(unhandled));
     } else {
       EXPECT_EQ(trace.lines, std::vector<std::string>{});
     }

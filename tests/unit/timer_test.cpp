@@ -131,7 +131,10 @@ TEST_F(TimerTest, ExceptionInActionIsReportedAndTheLoopGoesOn) {
   test_support::TraceCapture trace;
   clock.advance(250);
   EXPECT_EQ(platform::unhandledCount() - before, 2);
-  EXPECT_EQ(trace.lines, std::vector<std::string>(2, "morvane: unhandled exception: boom"));
+  // The second report, 100 ms after the first, is counted, not written.
+  platform::flushTrace();
+  EXPECT_EQ(trace.lines,
+            (std::vector<std::string>{"morvane: unhandled exception: boom", "(last line repeated 1 times)"}));
   EXPECT_EQ(fired, (std::vector<std::string>{"b@150"}));
 }
 
