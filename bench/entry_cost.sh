@@ -35,11 +35,7 @@ WAIT_MS=10
 TARGET=1.15
 # The content host built into the reader (MORVANE_CONTENT_HOST).
 HOST=${CONTENT_HOST:-127.0.0.1:8642}
-TMPDIR=$(mktemp -d /tmp/morvane-entries.XXXXXX); export TMPDIR
-unset DBUS_SESSION_BUS_ADDRESS
-WALK_TMP="$TMPDIR/walk"; mkdir -p "$WALK_TMP"
-DATA="$TMPDIR/morvane-$(id -u)/data_morvane"
-trap 'walk_cleanup; rm -rf "$TMPDIR"' EXIT
+walk_private_run morvane-entries
 trap 'exit 130' INT TERM
 walk_start_xvfb "${WALK_W}x${WALK_H}" || exit 1
 

@@ -33,12 +33,7 @@ walk_enter_namespace "$0" "$bin" || walk_note "no private network namespace; usi
 
 RUNS=${RUNS:-5}
 IDLE_SECONDS=${IDLE_SECONDS:-30}
-TMPDIR=$(mktemp -d /tmp/morvane-bench.XXXXXX); export TMPDIR
-# A reader of the session's own bus would take these starts as second starts.
-unset DBUS_SESSION_BUS_ADDRESS
-WALK_TMP="$TMPDIR/walk"; mkdir -p "$WALK_TMP"
-DATA="$TMPDIR/morvane-$(id -u)/data_morvane"
-trap 'walk_cleanup; rm -rf "$TMPDIR"' EXIT
+walk_private_run morvane-bench
 trap 'exit 130' INT TERM
 walk_start_xvfb "${WALK_W}x${WALK_H}" || exit 1
 

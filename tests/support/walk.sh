@@ -1,7 +1,7 @@
 # Helpers for driving the reader on an X display with real pointer and key
 # events, and for reading the screen back. Sourced by scripts/demo, the
 # end-to-end tests (tests/e2e/common.bash) and the whole-program benchmarks
-# (bench/whole_program.sh).
+# (bench/whole_program.sh, bench/entry_cost.sh).
 #
 # Everything started here is remembered in WALK_PIDS and ended by walk_cleanup,
 # by process id only.
@@ -15,6 +15,18 @@ walk_fail() { walk_note "FAIL: $*"; exit 1; }
 walk_tmp() {
   if [ -z "$WALK_TMP" ]; then WALK_TMP=$(mktemp -d "${TMPDIR:-/tmp}/morvane-walk.XXXXXX"); fi
   echo "$WALK_TMP"
+}
+
+# A run of the reader of this shell's own: a fresh TMPDIR (its data folder
+# in DATA, the walk's files in WALK_TMP), no session bus of the user's (a
+# reader there would take this start as a second start), and everything
+# ended and removed at exit.
+walk_private_run() {  # walk_private_run NAME
+  TMPDIR=$(mktemp -d "/tmp/$1.XXXXXX"); export TMPDIR
+  unset DBUS_SESSION_BUS_ADDRESS
+  WALK_TMP="$TMPDIR/walk"; mkdir -p "$WALK_TMP"
+  DATA="$TMPDIR/morvane-$(id -u)/data_morvane"
+  trap 'walk_cleanup; rm -rf "$TMPDIR"' EXIT
 }
 
 # Ends what this shell started, newest first: TERM, then KILL after a grace.
