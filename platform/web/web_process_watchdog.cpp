@@ -45,29 +45,59 @@ std::optional<std::int64_t> number(std::string_view text) {
   return value;
 }
 
-// Children of this process named as the engine names its web processes: from
-// each /proc/<pid>/stat, "pid (comm) state ppid ...", where comm may hold
-// blanks and parentheses.
-std::vector<int> ownWebProcesses() {
+bool isWebProcessName(std::string_view comm) {
+  if (!comm.empty() && comm.back() == '\n') comm.remove_suffix(1);
+  return comm == kWebProcessName;
+}
+
+std::vector<int> webProcessesAmong(const std::vector<int>& children) {
   std::vector<int> pids;
+  std::array<char, 4096> buffer{};
+  for (int pid : children) {
+    if (isWebProcessName(readProcFile("/proc/" + std::to_string(pid) + "/comm", buffer))) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Where the kernel keeps each thread's list of children, the web processes
+// among them; the list need not hold the processes that end meanwhile.
+std::optional<std::vector<int>> fromChildLists() {
+  const glib::GPtr<GDir> tasks(g_dir_open("/proc/self/task", 0, nullptr));
+  if (!tasks) return std::nullopt;
+  std::vector<int> children;
+  std::array<char, 4096> buffer{};
+  while (const char* tid = g_dir_read_name(tasks.get())) {
+    const std::string path = std::string("/proc/self/task/") + tid + "/children";
+    if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
+    std::string_view list = readProcFile(path, buffer);
+    while (const auto pid = number(list)) {
+      children.push_back(static_cast<int>(*pid));
+      const auto next = list.find(' ', list.find_first_not_of(' '));
+      list.remove_prefix(next == std::string_view::npos ? list.size() : next);
+    }
+  }
+  return webProcessesAmong(children);
+}
+
+// Else every process's parent, from each /proc/<pid>/stat: "pid (comm)
+// state ppid ...", where comm may hold blanks and parentheses.
+std::vector<int> fromEveryParent() {
+  std::vector<int> children;
   const glib::GPtr<GDir> proc(g_dir_open("/proc", 0, nullptr));
-  if (!proc) return pids;
+  if (!proc) return children;
   const pid_t self = getpid();
   std::array<char, 4096> buffer{};
   while (const char* name = g_dir_read_name(proc.get())) {
     const std::string_view entry(name);
     if (entry.empty() || entry.find_first_not_of("0123456789") != std::string_view::npos) continue;
     const std::string_view stat = readProcFile("/proc/" + std::string(entry) + "/stat", buffer);
-    const auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) continue;
-    if (stat.substr(open + 1, close - open - 1) != kWebProcessName) continue;
+    const auto close = stat.rfind(')');
     // After ") " come the state (one letter) and the parent's pid.
-    if (close + 4 > stat.size()) continue;
-    const auto parent = number(stat.substr(close + 4));
-    if (parent != self) continue;
-    if (const auto pid = number(entry)) pids.push_back(static_cast<int>(*pid));
+    if (close == std::string_view::npos || close + 4 > stat.size()) continue;
+    if (number(stat.substr(close + 4)) != self) continue;
+    if (const auto pid = number(entry)) children.push_back(static_cast<int>(*pid));
   }
-  return pids;
+  return webProcessesAmong(children);
 }
 
 // The RssAnon of a web process of this process, from its status; nothing when
@@ -99,8 +129,15 @@ std::optional<std::uint64_t> ownPrivateKiB(int pid) {
 
 }  // namespace
 
+std::optional<std::vector<int>> WebProcessWatchdog::listedWebProcesses() { return fromChildLists(); }
+std::vector<int> WebProcessWatchdog::scannedWebProcesses() { return fromEveryParent(); }
+
 WebProcessWatchdog::System WebProcessWatchdog::ownProcesses() {
-  return {ownWebProcesses, ownPrivateKiB, [](int pid) { ::kill(pid, SIGKILL); }};
+  return {[] {
+            auto listed = fromChildLists();
+            return listed ? std::move(*listed) : fromEveryParent();
+          },
+          ownPrivateKiB, [](int pid) { ::kill(pid, SIGKILL); }};
 }
 
 struct WebProcessWatchdog::State {

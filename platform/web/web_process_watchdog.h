@@ -43,6 +43,11 @@ class WebProcessWatchdog {
   };
   // The real processes under /proc, ended with SIGKILL.
   static System ownProcesses();
+  // The two ways it lists them: from the kernel's lists of each thread's
+  // children (nothing where the kernel keeps none), else from the parent of
+  // every process.
+  static std::optional<std::vector<int>> listedWebProcesses();
+  static std::vector<int> scannedWebProcesses();
 
   // Starts looking at once, on the current loop.
   explicit WebProcessWatchdog(std::uint64_t limitMiB, System system = ownProcesses());

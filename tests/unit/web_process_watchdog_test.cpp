@@ -1,9 +1,15 @@
 // The watchdog on the memory of web processes, on simulated time with
 // simulated processes: what it ends, how far past the bound, and how often it
 // wakes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -187,6 +193,90 @@ TEST_F(WebProcessWatchdogTest, EndsAPageGrowingFromItsStartWithinAQuarter) {
       }
     }
   }
+}
+
+// A child process of this one under a name of its choice, that waits until
+// it is told to go (or is killed).
+class Child {
+ public:
+  explicit Child(const char* name) {
+    int ready[2], go[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(go[1]);
+      prctl(PR_SET_NAME, name);
+      char c = 1;
+      while (write(ready[1], &c, 1) < 0 && errno == EINTR) {
+      }
+      while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    go_ = go[1];
+    char c = 0;
+    while (read(ready[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+  }
+  ~Child() {
+    if (go_ >= 0) close(go_);
+    if (pid_ > 0) reap();
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  int pid() const { return pid_; }
+  // Waits for its end: the signal that ended it, 0 when it exited.
+  int reap() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+ private:
+  int pid_ = -1;
+  int go_ = -1;
+};
+
+bool holds(const std::vector<int>& pids, int pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
+
+// The real processes: a child named as the engine names its web processes is
+// listed both ways (the kernel's lists of children, where it keeps them, and
+// the scan of every process's parent), its memory is read, and it is ended;
+// another child, and this process itself, are neither listed nor read.
+TEST(WebProcessWatchdogSystem, FindsReadsAndEndsOnlyItsOwnWebProcesses) {
+  Child web("WebKitWebProcess");  // the kernel keeps 15 bytes of it
+  Child other("WebKitNetworkProcess");
+  ASSERT_GT(web.pid(), 0);
+  ASSERT_GT(other.pid(), 0);
+  const auto listed = WebProcessWatchdog::listedWebProcesses();
+  if (listed) {
+    EXPECT_TRUE(holds(*listed, web.pid()));
+    EXPECT_FALSE(holds(*listed, other.pid()));
+  }
+  const std::vector<int> scanned = WebProcessWatchdog::scannedWebProcesses();
+  EXPECT_TRUE(holds(scanned, web.pid()));
+  EXPECT_FALSE(holds(scanned, other.pid()));
+
+  const WebProcessWatchdog::System system = WebProcessWatchdog::ownProcesses();
+  EXPECT_TRUE(holds(system.webProcesses(), web.pid()));
+  const auto kib = system.privateKiB(web.pid());
+  ASSERT_TRUE(kib.has_value());
+  EXPECT_GT(*kib, 0u);
+  EXPECT_FALSE(system.privateKiB(other.pid()).has_value());
+  EXPECT_FALSE(system.privateKiB(getpid()).has_value());
+  EXPECT_FALSE(system.privateKiB(1).has_value());
+
+  system.end(web.pid());
+  const int pid = web.pid();
+  EXPECT_EQ(web.reap(), SIGKILL);
+  EXPECT_FALSE(system.privateKiB(pid).has_value());
+  EXPECT_FALSE(holds(system.webProcesses(), pid));
 }
 
 }  // namespace
