@@ -171,7 +171,7 @@ struct WebProcessWatchdog::State {
       }
       alive.push_back(pid);
       if (ended.count(pid) != 0) {
-        near = true;  // soon gone; its page comes back in a fresh process
+        near = true;  // still going: looked at again soon
         continue;
       }
       if (*kib * 10 > limitKiB * kEndTenths) {
