@@ -108,12 +108,15 @@ constexpr const char* kTitleWorld = "morvane-title";
 // ---- engine -----------------------------------------------------------------
 
 WebKitEngine::WebKitEngine() : WebKitEngine(webMemoryLimitMiB()) {}
-WebKitEngine::WebKitEngine(std::uint64_t webMemoryLimitMiB) : webMemoryLimitMiB_(webMemoryLimitMiB) {}
+WebKitEngine::WebKitEngine(std::uint64_t webMemoryLimitMiB)
+    : WebKitEngine(MemoryGuards{webMemoryLimitMiB, webMemoryLimitMiB}) {}
+WebKitEngine::WebKitEngine(MemoryGuards guards) : guards_(guards) {}
 WebKitEngine::~WebKitEngine() = default;
 
 WebKitWebContext* WebKitEngine::context() {
   if (!context_) {
-    context_ = newBoundedWebContext(webMemoryLimitMiB_);
+    context_ = newBoundedWebContext(guards_.engineMiB);
+    watchdog_ = std::make_unique<WebProcessWatchdog>(guards_.watchdogMiB);
     // The pages are small and mostly local: no page or memory cache to keep.
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     refuseDownloads(context_.get());

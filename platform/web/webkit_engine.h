@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/glib_ptr.h"
+#include "platform/web/web_process_watchdog.h"
 #include "platform/web/web_view.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -16,11 +17,20 @@ namespace platform {
 
 // All views of one engine share one ephemeral web context: nothing is kept on
 // disk (no cookies, cache or local storage outlive the program). Each web
-// process of the context has a memory bound (webMemoryLimitMiB() unless given).
+// process of the context has a memory bound (webMemoryLimitMiB() unless given),
+// kept twice: by the engine's own measurement in the web process and, from the
+// context's creation on, by a WebProcessWatchdog in this process.
 class WebKitEngine final : public WebEngine {
  public:
   WebKitEngine();
   explicit WebKitEngine(std::uint64_t webMemoryLimitMiB);
+  // The two guards with a bound each, in MiB: tests set one far above the
+  // other to see each act alone.
+  struct MemoryGuards {
+    std::uint64_t engineMiB;    // the engine's own measurement
+    std::uint64_t watchdogMiB;  // the WebProcessWatchdog
+  };
+  explicit WebKitEngine(MemoryGuards guards);
   ~WebKitEngine() override;
   WebKitEngine(const WebKitEngine&) = delete;
   WebKitEngine& operator=(const WebKitEngine&) = delete;
@@ -29,8 +39,9 @@ class WebKitEngine final : public WebEngine {
   WebKitWebContext* context();
 
  private:
-  std::uint64_t webMemoryLimitMiB_;
+  MemoryGuards guards_;
   glib::GObjectPtr<WebKitWebContext> context_;
+  std::unique_ptr<WebProcessWatchdog> watchdog_;
 };
 
 class WebKitView final : public WebView {

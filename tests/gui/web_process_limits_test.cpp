@@ -85,19 +85,20 @@ std::uint64_t statusKiB(int pid, const std::string& field) {
   return 0;
 }
 
-// A page that takes rateMiB more memory every second, for good, from a second
+// A page that takes rateMiB more memory every second, for good, from delayMs
 // after its load on: every 20 ms it catches up with the time gone by. (A page
 // that grows from the first moment of a fresh web process can outrun the
-// engine's first measurement on a loaded machine; the bound is measured once
-// the process is running.)
-std::string growingPage(int rateMiB) {
+// engine's first measurement on a loaded machine; the watchdog covers that.)
+std::string growingPage(int rateMiB, int delayMs) {
   return "<html><head><title>growing</title><script>var kept = [], taken = 0, start = 0;"
          "window.onload = function () { setTimeout(function () { start = Date.now(); setInterval(function () {"
          " var due = (Date.now() - start) * " +
          std::to_string(rateMiB) +
          " * 1048.576 - taken; if (due < 65536) return;"
          " var a = new Uint8Array(due); for (var i = 0; i < a.length; i += 4096) a[i] = 1;"
-         " kept.push(a); taken += due; }, 20); }, 1000); };"
+         " kept.push(a); taken += due; }, 20); }, " +
+         std::to_string(delayMs) +
+         "); };"
          "</script></head><body>growing</body></html>";
 }
 
@@ -219,13 +220,17 @@ class StderrToFile {
   int saved_;
 };
 
+// One of the two guards acts alone: the other's bound is far above.
 struct MemoryCase {
+  bool watchdog;  // the watchdog in this process, else the engine's own measurement
   std::uint64_t limitMiB;
   int rateMiB;  // per second
+  int delayMs;  // from the load to the growth
 };
 
 std::string caseName(const MemoryCase& c) {
-  return "Bound" + std::to_string(c.limitMiB) + "MiBAt" + std::to_string(c.rateMiB) + "MiBPerSecond";
+  return std::string(c.watchdog ? "Watchdog" : "Engine") + "Bound" + std::to_string(c.limitMiB) + "MiBAt" +
+         std::to_string(c.rateMiB) + "MiBPerSecondAfter" + std::to_string(c.delayMs) + "ms";
 }
 void PrintTo(const MemoryCase& c, std::ostream* os) { *os << caseName(c); }
 
@@ -235,11 +240,12 @@ struct MemoryBound : WebProcessTest, ::testing::WithParamInterface<MemoryCase> {
 // the view reloads it once, and when it is ended again, leaves it as it is.
 TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
   const MemoryCase c = GetParam();
-  server.pages["/grow.html"].body = std::make_shared<const std::string>(growingPage(c.rateMiB));
+  server.pages["/grow.html"].body = std::make_shared<const std::string>(growingPage(c.rateMiB, c.delayMs));
   test_support::TraceCapture trace;
   gui::TempDir dir;
   const StderrToFile engineOutput(dir.path() + "/stderr");
-  platform::WebKitEngine engine(c.limitMiB);
+  const std::uint64_t far = c.limitMiB * 4;
+  platform::WebKitEngine engine({c.watchdog ? far : c.limitMiB, c.watchdog ? c.limitMiB : far});
   const std::vector<int> before = webProcesses();
   auto view = engine.newView();
   ASSERT_EQ(view->Create(), 0);
@@ -260,9 +266,9 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
       residentKiB = std::max(residentKiB, statusKiB(pid, "VmHWM"));
     }
     // Far past the bound the test stops waiting: it has failed.
-    return trace.count("exceeded its memory limit") == 2 || privateKiB > c.limitMiB * 1024 * 2;
+    return trace.count("WebView: the web process ") == 2 || privateKiB > c.limitMiB * 1024 * 2;
   };
-  ASSERT_TRUE(test_support::runUntil(sample, 30000)) << trace.count("exceeded its memory limit");
+  ASSERT_TRUE(test_support::runUntil(sample, 30000)) << trace.count("WebView: the web process ");
   test_support::runFor(1000);
   sample();
   EXPECT_EQ(trace.count("left as it is"), 1);
@@ -270,13 +276,22 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
   RecordProperty("peak_private_mib", std::to_string(privateKiB >> 10));
   RecordProperty("peak_resident_mib", std::to_string(residentKiB >> 10));
   EXPECT_EQ(seen.size(), 2u);
-  EXPECT_NE(engineOutput.text().find("below the kill thresold (" + std::to_string(c.limitMiB) + " MB)"),
-            std::string::npos)
-      << engineOutput.text();
+  const std::string bound = std::to_string(c.limitMiB);
+  if (c.watchdog) {
+    EXPECT_EQ(trace.count("past its bound of " + bound + " MiB"), 2);
+    EXPECT_EQ(trace.count("WebView: the web process crashed"), 2);
+  } else {
+    EXPECT_EQ(trace.count("exceeded its memory limit"), 2);
+    EXPECT_NE(engineOutput.text().find("below the kill thresold (" + bound + " MB)"), std::string::npos)
+        << engineOutput.text();
+  }
   EXPECT_LE(privateKiB, c.limitMiB * 1024 * 5 / 4) << "within a quarter above the bound";
 }
 
-INSTANTIATE_TEST_SUITE_P(Growth, MemoryBound, ::testing::Values(MemoryCase{256, 128}),
+// The engine's own check, once the page's process runs; the watchdog, also for
+// a page that grows from the moment its fresh process starts.
+INSTANTIATE_TEST_SUITE_P(Growth, MemoryBound,
+                         ::testing::Values(MemoryCase{false, 256, 128, 1000}, MemoryCase{true, 256, 128, 0}),
                          [](const ::testing::TestParamInfo<MemoryCase>& info) { return caseName(info.param); });
 
 }  // namespace
