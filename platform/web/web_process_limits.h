@@ -4,19 +4,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace platform {
 
-// The environment variable that sets the memory bound of every web process,
-// in MiB (a whole number from 64 on); tests use it to try a small bound.
-inline constexpr const char* kWebMemoryLimitVariable = "MORVANE_WEB_MEMORY_LIMIT_MIB";
-
-// The memory bound of one web process, in MiB: the variable's value when it
-// holds a valid one, otherwise 2 GiB or half the machine's memory where that
-// is less. An invalid value is traced and the default holds.
-std::uint64_t webMemoryLimitMiB(const std::optional<std::string>& variable, std::uint64_t machineMiB);
-// The same for this process: its environment and the machine's memory.
+// The memory bound of one web process, in MiB: 2 GiB, or half the machine's
+// memory (machineMiB, 0 when unknown) where that is less.
+std::uint64_t webMemoryLimitMiB(std::uint64_t machineMiB);
+// The same for this machine.
 std::uint64_t webMemoryLimitMiB();
 
 // Whether a view reloads its page after its web process ended: at most once

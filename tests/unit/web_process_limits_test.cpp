@@ -3,62 +3,30 @@
 // simulated time.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/application.h"
 #include "platform/testing/virtual_clock.h"
 #include "platform/web/web_process_limits.h"
-#include "tests/support/trace_capture.h"
 
 namespace {
 
-TEST(WebMemoryLimit, FromTheVariableOrTheMachine) {
+TEST(WebMemoryLimit, TwoGiBOrHalfTheMachine) {
   struct Case {
-    std::optional<std::string> variable;
     std::uint64_t machineMiB;
     std::uint64_t expected;
-    bool traced;  // the variable was refused
   };
   const std::vector<Case> cases = {
-      {std::nullopt, 16384, 2048, false},  // 2 GiB on a large machine
-      {std::nullopt, 4096, 2048, false},
-      {std::nullopt, 3000, 1500, false},  // half of a small machine
-      {std::nullopt, 100, 64, false},     // never below what a page needs
-      {std::nullopt, 0, 2048, false},     // the machine's memory unknown
-      {"256", 16384, 256, false},
-      {"64", 16384, 64, false},
-      {"4096", 2048, 4096, false},  // set on purpose: above the machine's half
-      {"", 16384, 2048, true},
-      {"63", 16384, 2048, true},
-      {"0", 3000, 1500, true},
-      {"-256", 16384, 2048, true},
-      {"256MiB", 16384, 2048, true},
-      {" 256", 16384, 2048, true},
-      {"2.5", 16384, 2048, true},
-      {"99999999999999999999", 16384, 2048, true},
+      {16384, 2048},                // 2 GiB on a large machine
+      {4096, 2048},  {3000, 1500},  // half of a small machine
+      {100, 64},                    // never below what a page needs
+      {0, 2048},                    // the machine's memory unknown
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.variable.value_or("(unset)") + " on " + std::to_string(c.machineMiB) + " MiB");
-    test_support::TraceCapture trace;
-    EXPECT_EQ(platform::webMemoryLimitMiB(c.variable, c.machineMiB), c.expected);
-    EXPECT_EQ(trace.count("MORVANE_WEB_MEMORY_LIMIT_MIB is no whole number"), c.traced ? 1 : 0);
+    SCOPED_TRACE(std::to_string(c.machineMiB) + " MiB");
+    EXPECT_EQ(platform::webMemoryLimitMiB(c.machineMiB), c.expected);
   }
-}
-
-// The program's own bound reads the variable from its environment.
-TEST(WebMemoryLimit, ReadsTheEnvironment) {
-  const char* before = std::getenv(platform::kWebMemoryLimitVariable);
-  const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-  setenv(platform::kWebMemoryLimitVariable, "300", 1);
-  EXPECT_EQ(platform::webMemoryLimitMiB(), 300u);
-  unsetenv(platform::kWebMemoryLimitVariable);
-  const std::uint64_t byDefault = platform::webMemoryLimitMiB();
-  EXPECT_GE(byDefault, 64u);
-  EXPECT_LE(byDefault, 2048u);
-  if (saved) setenv(platform::kWebMemoryLimitVariable, saved->c_str(), 1);
 }
 
 struct ProcessRecoveryTest : ::testing::Test {
