@@ -146,21 +146,15 @@ struct WebProcessWatchdog::State {
   std::uint64_t limitMiB;
   System system;
   EventLoop::Handle pending = 0;
-  // The web processes last listed, and when: the list is read anew at most
-  // once a second (each look reads only their memory in between).
-  std::vector<int> pids;
-  std::optional<std::int64_t> listedMs;
   // Processes already ended that have not gone yet: ended once.
   std::set<int> ended;
 
   void look(const std::weak_ptr<State>& self) {
     pending = 0;
-    const std::int64_t now = loop().nowMs();
-    if (!listedMs || now - *listedMs >= kRestMs) {
-      pids = system.webProcesses();
-      listedMs = now;
-    }
+    const std::vector<int> pids = system.webProcesses();  // about 10 us
     const std::uint64_t limitKiB = limitMiB * 1024;
+    const std::uint64_t endKiB = limitKiB * kEndTenths / 10;
+    std::uint64_t largestKiB = 0;
     bool near = false;
     std::vector<int> alive;
     for (int pid : pids) {
@@ -174,19 +168,19 @@ struct WebProcessWatchdog::State {
         near = true;  // still going: looked at again soon
         continue;
       }
-      if (*kib * 10 > limitKiB * kEndTenths) {
+      if (*kib > endKiB) {
         DebugMessage("WebView: web process " + std::to_string(pid) + " ended at " + std::to_string(*kib / 1024) +
                      " MiB, past its bound of " + std::to_string(limitMiB) + " MiB");
         system.end(pid);
         ended.insert(pid);
         near = true;
-      } else if (*kib * 2 > limitKiB) {
-        near = true;
+      } else {
+        largestKiB = std::max(largestKiB, *kib);
       }
     }
     std::erase_if(ended, [&](int pid) { return std::find(alive.begin(), alive.end(), pid) == alive.end(); });
-    pids = std::move(alive);
-    schedule(self, near ? kNearMs : kRestMs);
+    const auto untilEnd = static_cast<std::int64_t>((endKiB - largestKiB) / kGrowthKiBPerMs);
+    schedule(self, near ? kNearMs : std::clamp(untilEnd, kNearMs, kRestMs));
   }
 
   void schedule(const std::weak_ptr<State>& self, std::int64_t delayMs) {

@@ -18,16 +18,20 @@ inline constexpr const char* kWebProcessName = "WebKitWebProces";
 
 // Looks at the private resident memory (RssAnon, what the engine's bound
 // counts) of each web process that is a child of this process, on the event
-// loop: every kRestMs while all are at most half the bound, every kNearMs once
-// one is above it, so that it costs one wakeup a second at rest and still
-// catches a page growing 1 GiB a second from nothing within a quarter above a
-// bound of 2 GiB. A process above kEndFactor of the bound is killed, with one
-// trace line; the engine's own check, at the bound itself, normally acts
-// first. The view then recovers as after any end of its web process.
+// loop. It looks again as soon as the largest of them could pass the end
+// mark (kEndTenths of the bound) growing kGrowthKiBPerMs, a page growing
+// 1 GiB a second, but not sooner than kNearMs nor later than kRestMs: so a
+// page growing that fast from nothing is ended within a quarter above the
+// bound, while web processes far below it (a few hundred MiB against 2 GiB)
+// cost one wakeup in about two seconds. A process above the mark is killed,
+// with one trace line; the engine's own check, at the bound itself, normally
+// acts first on a page that grows slowly. The view then recovers as after any
+// end of its web process.
 class WebProcessWatchdog {
  public:
-  static constexpr std::int64_t kRestMs = 1000;
+  static constexpr std::int64_t kRestMs = 2000;
   static constexpr std::int64_t kNearMs = 50;
+  static constexpr std::uint64_t kGrowthKiBPerMs = 1049;  // 1 GiB a second
   // Ended above the bound times kEndTenths / 10.
   static constexpr std::uint64_t kEndTenths = 11;
 

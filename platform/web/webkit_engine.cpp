@@ -115,7 +115,7 @@ WebKitEngine::~WebKitEngine() = default;
 
 WebKitWebContext* WebKitEngine::context() {
   if (!context_) {
-    context_ = newBoundedWebContext(guards_.engineMiB);
+    context_ = newBoundedWebContext(guards_.engineMiB, guards_.enginePollSeconds);
     watchdog_ = std::make_unique<WebProcessWatchdog>(guards_.watchdogMiB);
     // The pages are small and mostly local: no page or memory cache to keep.
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

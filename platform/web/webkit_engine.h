@@ -9,6 +9,7 @@
 #include "platform/core/glib_ptr.h"
 #include "platform/web/web_process_watchdog.h"
 #include "platform/web/web_view.h"
+#include "platform/web/webkit_process_limits.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -25,10 +26,11 @@ class WebKitEngine final : public WebEngine {
   WebKitEngine();
   explicit WebKitEngine(std::uint64_t webMemoryLimitMiB);
   // The two guards with a bound each, in MiB: tests set one far above the
-  // other to see each act alone.
+  // other to see each act alone, and may have the engine measure more often.
   struct MemoryGuards {
     std::uint64_t engineMiB;    // the engine's own measurement
     std::uint64_t watchdogMiB;  // the WebProcessWatchdog
+    double enginePollSeconds = kEngineMemoryPollSeconds;
   };
   explicit WebKitEngine(MemoryGuards guards);
   ~WebKitEngine() override;

@@ -10,14 +10,9 @@ namespace platform {
 
 namespace {
 
-// The engine measures a web process's own memory every kPollSeconds and ends
-// it once that passes the bound (the kill fraction 1.0). From 0.8 and 0.9 of
-// the bound on, it releases what memory it can at each measurement. Measured
-// against a page growing 1 GiB a second from 2 s after its load: ended at
-// 2161-2303 MiB for a bound of 2048 MiB on a busy machine. A page that grows
-// from the first moment of a fresh web process may pass the bound by about a
-// second's growth on a loaded machine, before the engine's first measurement.
-constexpr double kPollSeconds = 0.05;
+// The engine ends a web process once its memory passes the bound (the kill
+// fraction 1.0); from 0.8 and 0.9 of the bound on, it releases what memory it
+// can at each measurement.
 constexpr double kConservativeFraction = 0.8;
 constexpr double kStrictFraction = 0.9;
 constexpr double kKillFraction = 1.0;
@@ -28,10 +23,10 @@ struct SettingsFree {
 
 }  // namespace
 
-glib::GObjectPtr<WebKitWebContext> newBoundedWebContext(std::uint64_t limitMiB) {
+glib::GObjectPtr<WebKitWebContext> newBoundedWebContext(std::uint64_t limitMiB, double pollSeconds) {
   const std::unique_ptr<WebKitMemoryPressureSettings, SettingsFree> settings(webkit_memory_pressure_settings_new());
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), static_cast<guint>(limitMiB));
-  webkit_memory_pressure_settings_set_poll_interval(settings.get(), kPollSeconds);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), pollSeconds);
   // Each threshold must stay above the one below it: set from the top down.
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), kKillFraction);
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), kStrictFraction);

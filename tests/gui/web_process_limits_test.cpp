@@ -245,7 +245,7 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
   gui::TempDir dir;
   const StderrToFile engineOutput(dir.path() + "/stderr");
   const std::uint64_t far = c.limitMiB * 4;
-  platform::WebKitEngine engine({c.watchdog ? far : c.limitMiB, c.watchdog ? c.limitMiB : far});
+  platform::WebKitEngine engine({c.watchdog ? far : c.limitMiB, c.watchdog ? c.limitMiB : far, 1.0});
   const std::vector<int> before = webProcesses();
   auto view = engine.newView();
   ASSERT_EQ(view->Create(), 0);
@@ -288,10 +288,11 @@ TEST_P(MemoryBound, EndsAGrowingPageNearTheBoundAndReloadsItOnce) {
   EXPECT_LE(privateKiB, c.limitMiB * 1024 * 5 / 4) << "within a quarter above the bound";
 }
 
-// The engine's own check, once the page's process runs; the watchdog, also for
-// a page that grows from the moment its fresh process starts.
+// The engine's own check (here once a second), once the page's process runs,
+// for a page that grows slowly; the watchdog for a fast one, also from the
+// moment its fresh process starts.
 INSTANTIATE_TEST_SUITE_P(Growth, MemoryBound,
-                         ::testing::Values(MemoryCase{false, 256, 128, 1000}, MemoryCase{true, 256, 128, 0}),
+                         ::testing::Values(MemoryCase{false, 256, 32, 1000}, MemoryCase{true, 256, 128, 0}),
                          [](const ::testing::TestParamInfo<MemoryCase>& info) { return caseName(info.param); });
 
 }  // namespace

@@ -113,7 +113,7 @@ struct WebProcessWatchdogTest : ::testing::Test {
   void TearDown() override { platform::setLoop(nullptr); }
 };
 
-TEST_F(WebProcessWatchdogTest, EndsOnlyWhatPassesTheBoundAndWakesOnceASecondAtRest) {
+TEST_F(WebProcessWatchdogTest, EndsOnlyWhatPassesTheBoundAndLooksAsOftenAsTheLargestNeeds) {
   struct Case {
     const char* what;
     std::uint64_t limitMiB;
@@ -122,28 +122,29 @@ TEST_F(WebProcessWatchdogTest, EndsOnlyWhatPassesTheBoundAndWakesOnceASecondAtRe
     std::map<int, std::int64_t> endedAt;  // pid: when
     int wakeups;                          // the first look, at the start, counts
   };
-  // After an end the watchdog looks again 50 ms later, to see it gone.
+  // The next look comes when the largest could reach 1.1 times the bound at
+  // 1 GiB a second: (2252.8 MiB - largest) / 1.024 MiB a ms, between 50 ms and
+  // 2 s. After an end the watchdog looks again 50 ms later, to see it gone.
   const std::vector<Case> cases = {
-      {"no web process: once a second", 2048, {}, 10'000, {}, 11},
-      {"at rest: once a second", 2048, {{11, 0, 300, 0}, {12, 0, 120, 0}}, 10'000, {}, 11},
-      {"at half the bound: still at rest", 2048, {{11, 0, 1024, 0}}, 10'000, {}, 11},
-      {"above half: every 50 ms", 2048, {{11, 0, 1025, 0}}, 10'000, {}, 201},
-      {"at the bound and within the margin: left to the engine", 2048, {{11, 0, 2250, 0}}, 1'000, {}, 21},
+      {"no web process: every 2 s", 2048, {}, 10'000, {}, 6},
+      {"at rest, far below: about every 2 s", 2048, {{11, 0, 300, 0}, {12, 0, 120, 0}}, 10'000, {}, 6},
+      {"at half the bound: every 1.2 s", 2048, {{11, 0, 1024, 0}}, 10'000, {}, 9},
+      {"at the bound and within the margin: every 50 ms, left to the engine", 2048, {{11, 0, 2250, 0}}, 1'000, {}, 21},
       {"past the margin: ended at once", 2048, {{11, 0, 2254, 0}}, 1'000, {{11, 0}}, 2},
-      {"ended once, though it takes a while to go", 2048, {{11, 0, 3000, 0, 300}}, 2'000, {{11, 0}}, 8},
+      {"ended once, though it takes a while to go", 2048, {{11, 0, 3000, 0, 300}}, 2'000, {{11, 0}}, 7},
       {"only the one past it, the other still watched",
        256,
        {{11, 0, 100, 0}, {12, 0, 100, 100}},
        3'000,
-       {{12, 1850}},
-       21},
-      {"a process that appears while another is near is listed within a second",
+       {{12, 1834}},
+       31},
+      {"a process that appears is seen at the next look",
        2048,
        {{11, 0, 1800, 0}, {12, 30, 3000, 0}},
        2'000,
-       {{12, 1000}},
-       41},
-      {"gone by itself: back to the pace at rest", 2048, {{11, 0, 1500, 0, 0, 500}}, 3'000, {}, 13},
+       {{12, 442}},
+       6},
+      {"gone by itself: back to the pace at rest", 2048, {{11, 0, 1500, 0, 0, 500}}, 3'000, {}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
