@@ -142,7 +142,9 @@ window.onload = function () {
   try { localStorage.setItem('mark', 'kept'); } catch (e) {}
   document.cookie = 'mark=kept';
   history.replaceState('kept', '', '#kept');
-  document.title = 'kept:' + kept.join(',');
+  // The cookie and the storage reach the network process on the connection
+  // that this request takes after them: once it is answered, they are there.
+  fetch('/done').then(function () { document.title = 'kept:' + kept.join(','); });
 };
 </script></head><body>probe</body></html>)";
 
@@ -151,6 +153,7 @@ window.onload = function () {
 // context, its local storage and cookies); window.name is lost.
 TEST_F(WebProcessTest, WhatAPageKeepsThroughTheReloadAfterItsProcessEnded) {
   server.pages["/probe.html"].body = std::make_shared<const std::string>(kSessionPage);
+  server.pages["/done"].body = std::make_shared<const std::string>("done");
   auto view = platform::NewWebView();
   ASSERT_EQ(view->Create(), 0);
   view->MainFrame()->LoadRequestURL(NewURLFromString(server.url("/probe.html")));
