@@ -18,7 +18,7 @@ std::int64_t freeFloor(const DownloadLimits& limits, std::int64_t fileSystemByte
 Room roomLeft(const DownloadLimits& limits, const RoomFacts& f) {
   if (!f.disk.known) return {0, f.disk.failure};
   const std::int64_t floor = freeFloor(limits, f.disk.size);
-  const std::int64_t aside = (f.othersRunning + 1) * kWritePieceBytes + kBlocksAside * f.disk.block;
+  const std::int64_t aside = (f.othersRunning + 1) * platform::kBodyPieceBytes + kBlocksAside * f.disk.block;
   const std::int64_t underBound = limits.folderBytes - f.kept - f.othersBound;
   const std::int64_t aboveFloor = f.disk.available - floor - aside - f.othersBound;
   if (underBound <= aboveFloor) {

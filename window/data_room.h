@@ -15,9 +15,6 @@
 
 namespace morvane {
 
-// A body is written in pieces of at most this many bytes, and the piece that
-// passes a bound is on disk before the bound stops it (and its file goes).
-constexpr std::int64_t kWritePieceBytes = std::int64_t{64} << 10;
 // Blocks kept aside above the floor besides: a file's last block, the item's
 // completion marker and the next item's two folders.
 constexpr std::int64_t kBlocksAside = 4;

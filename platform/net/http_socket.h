@@ -60,6 +60,11 @@ class HttpEngine {
 void setHttpEngine(HttpEngine* e);
 HttpEngine& httpEngine();
 
+// A body is read and written in pieces of at most this many bytes, decoded
+// ones too; the piece that passes a socket's BodyLimit is on disk before the
+// request stops (and its file goes).
+inline constexpr std::int64_t kBodyPieceBytes = std::int64_t{64} << 10;
+
 class HTTPSocket : public Control, private HttpTransport::Listener {
  public:
   // Default headers "Accept: */*", "Accept-Language: en", "Accept-Encoding:

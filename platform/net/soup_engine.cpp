@@ -23,7 +23,7 @@ using glib::GPtr;
 namespace {
 
 // Size of one read from the body stream: the most a piece can hold.
-constexpr gsize kPieceSize = 64 * 1024;
+constexpr auto kPieceSize = static_cast<gsize>(kBodyPieceBytes);
 
 int g_pending = 0;  // callbacks still due
 
